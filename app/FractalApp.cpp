@@ -1,0 +1,63 @@
+// The application object: construction with the defaults, the accessors, the region setter and
+// shut-down.
+#include "app/FractalApp.h"
+
+#include "engine/CalcBand.h"
+#include "res/Resource.h"
+
+#include <cstdlib>
+
+CFractalApp::CFractalApp() {
+    AfxSetResourceSet(&QuadralumeResources());
+    SetRegion(-2.0, -2.0, 2.0, 2.0);
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    m_nThreads = static_cast<std::int32_t>(info.dwNumberOfProcessors);
+}
+
+CFractalApp::~CFractalApp() {
+    StopWorkers();
+    std::free(m_pCounts);
+    m_pCounts = nullptr;
+}
+
+CFractalApp* GetFractalApp() { return static_cast<CFractalApp*>(AfxGetApp()); }
+
+void CFractalApp::SetRegion(double x1, double y1, double x2, double y2) {
+    if (x1 > x2) {
+        m_xMin = x2;
+        m_xMax = x1;
+    } else {
+        m_xMin = x1;
+        m_xMax = x2;
+    }
+    if (y1 > y2) {
+        m_yMin = y2;
+        m_yMax = y1;
+    } else {
+        m_yMin = y1;
+        m_yMax = y2;
+    }
+}
+
+void CFractalApp::GetRegion(double& xMin, double& yMin, double& xMax, double& yMax) const {
+    xMin = m_xMin;
+    yMin = m_yMin;
+    xMax = m_xMax;
+    yMax = m_yMax;
+}
+
+void CFractalApp::GetImageSize(int& width, int& height) const {
+    width = m_nWidth;
+    height = m_nHeight;
+}
+
+void CFractalApp::GetColorSettings(int& palette, int& invertBrightness, int& reverseOrder) const {
+    palette = m_nPalette;
+    invertBrightness = m_bInvertBrightness;
+    reverseOrder = m_bReverseOrder;
+}
+
+std::int32_t CFractalApp::GetCount(int k) const { return LoadCell(m_pCounts + k); }
+
+BOOL CFractalApp::AreGuidesVisible() const { return (m_bShowGuides != 0 && m_bInversion == 0) ? 1 : 0; }

@@ -1,0 +1,14 @@
+// The table of one colour per iteration count, built from the three colour settings.
+#pragma once
+
+#include "color/Palette.h"
+
+#include <array>
+#include <cstdint>
+
+inline constexpr int kColorTableSize = 1000;
+using ColorTable = std::array<ColorValue, kColorTableSize>;
+
+// Entry i is the ramp at (i mod 100) x 0.01 (1 minus that when reversed), all 32 bits complemented
+// under brightness inversion.
+void FillColorTable(ColorTable& table, std::int32_t palette, int invertBrightness, int reverseOrder);

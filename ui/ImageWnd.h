@@ -1,0 +1,58 @@
+// The child window that shows the picture: its derived images (colour image, display image),
+// the refresh rule, painting and the drag selection.
+#pragma once
+
+#include "color/ColorTable.h"
+#include "platform/Wnd.h"
+
+#include <cstdint>
+
+class CFractalApp;
+
+class CImageWnd : public CWnd {
+public:
+    CImageWnd();
+    ~CImageWnd() override;
+
+    BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+
+    // Derived images (ui/ImageWndImages.cpp).
+    void Recolor();
+    void ResizeColorImage();
+    void BuildColorTable();
+    void FitDisplay();
+    void ResampleDisplay();
+    // The start of every paint: recolour and resample when the serials say so.
+    void RefreshImages();
+
+    // Drag selection (ui/ImageWndDrag.cpp).
+    void TrackBand(int nMode, CPoint point);
+    void DrawXorRect(CRect rc);
+    void RegionFromDrag(CPoint ptFrom, CPoint ptTo);
+
+    // The colour image: m_nSrcWidth x m_nSrcHeight values in the count image's order, or null.
+    std::int32_t m_nSrcWidth = 0;
+    std::int32_t m_nSrcHeight = 0;
+    ColorValue* m_pColors = nullptr;
+    ColorTable m_colorTable;
+    // The display image: bottom-up rows of 0x00RRGGBB, or null.
+    std::int32_t m_nDispWidth = 0;
+    std::int32_t m_nDispHeight = 0;
+    std::uint32_t* m_pDisplay = nullptr;
+    BOOL m_bDragging = 0;
+    CPoint m_ptStart;
+    CRect m_rcBand;
+    std::int32_t m_nSeenLayout = 0;
+    std::int32_t m_nSeenImage = 0;
+    std::int32_t m_nMarginX = 20;
+    std::int32_t m_nMarginY = 20;
+
+    // Message handlers.
+    void OnPaint();
+    void OnSize(UINT nType, int cx, int cy);
+    void OnLButtonDown(UINT nFlags, CPoint point);
+    void OnLButtonUp(UINT nFlags, CPoint point);
+    void OnMouseMove(UINT nFlags, CPoint point);
+
+    DECLARE_MESSAGE_MAP()
+};
