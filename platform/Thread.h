@@ -58,6 +58,8 @@ BOOL PostThreadMessage(DWORD idThread, UINT message, WPARAM wParam, LPARAM lPara
 
 // Ends the message loop of the calling thread (a worker's, or the main loop).
 void PostQuitMessage(int nExitCode);
+// How PostQuitMessage ends the main thread's loop, which the windowing part of the layer runs.
+void AfxSetMainLoopQuitHandler(void (*pfnQuit)(int nExitCode));
 
 // A second handle to the same thread, valid until closed whatever happens to the first.
 HANDLE DuplicateThreadHandle(HANDLE hThread);
