@@ -1,4 +1,6 @@
 // The program's entry point and its one application object.
 #include "app/FractalApp.h"
 
-int main() { return 0; }
+CFractalApp theApp;
+
+int main(int argc, char** argv) { return AfxWinMain(argc, argv); }

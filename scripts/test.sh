@@ -1,11 +1,38 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the normal build, then the sanitizer builds.
+# Builds and runs every test: the normal build, the whole suite under AddressSanitizer with
+# UndefinedBehaviorSanitizer, the threaded tests under ThreadSanitizer, and a bounded fuzz run.
+# Any failure or sanitizer report fails the run.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 jobs="$(nproc 2>/dev/null || echo 2)"
 export QT_QPA_PLATFORM=offscreen
 
+build() { # dir, extra cmake args...
+    local dir="$1"
+    shift
+    cmake -S "$here" -B "$here/build/$dir" -DQUADRALUME_BENCH=OFF "$@" >/dev/null
+    cmake --build "$here/build/$dir" -j "$jobs"
+}
+
+echo "== normal build"
 cmake -S "$here" -B "$here/build/test" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$here/build/test" -j "$jobs"
 ctest --test-dir "$here/build/test" -j "$jobs" --output-on-failure
+
+echo "== AddressSanitizer and UndefinedBehaviorSanitizer"
+build asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUADRALUME_SANITIZE=address
+ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1" \
+UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+LSAN_OPTIONS="suppressions=$here/tests/support/lsan.supp:print_suppressions=0" \
+    ctest --test-dir "$here/build/asan" -j "$jobs" --output-on-failure
+
+echo "== ThreadSanitizer"
+build tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUADRALUME_SANITIZE=thread
+TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" \
+    ctest --test-dir "$here/build/tsan" -j "$jobs" --output-on-failure -L tsan
+
+if [ -x "$here/fuzz/run.sh" ]; then
+    echo "== fuzzing the number reader"
+    "$here/fuzz/run.sh"
+fi

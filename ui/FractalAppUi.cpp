@@ -3,6 +3,8 @@
 #include "app/FractalApp.h"
 
 #include "res/Resource.h"
+#include "ui/Dialogs.h"
+#include "ui/MainFrame.h"
 
 BEGIN_MESSAGE_MAP(CFractalApp, CWinApp)
     ON_COMMAND(ID_APP_ABOUT, OnAppAbout)
@@ -18,12 +20,82 @@ BEGIN_MESSAGE_MAP(CFractalApp, CWinApp)
     ON_UPDATE_COMMAND_UI(ID_QUALITY_NORMAL, OnUpdateQualityNormal)
 END_MESSAGE_MAP()
 
-// FIXME: the window and dialog members arrive with the frame; until then they do nothing.
-BOOL CFractalApp::InitInstance() { return FALSE; }
-void CFractalApp::OnAppAbout() {}
-void CFractalApp::OnCalcInvert() {}
-void CFractalApp::OnSetRegion() {}
-void CFractalApp::OnSetColor() {}
+BOOL CFractalApp::InitInstance() {
+    Enable3dControlsStatic();
+    // Names where settings would live; the program stores none.
+    SetRegistryKey("Local AppWizard-Generated Applications");
+
+    auto* pFrame = new CMainFrame;
+    m_pMainWnd = pFrame;
+    if (!pFrame->LoadFrame(IDR_MAIN, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE, nullptr, nullptr)) {
+        // LoadFrame has deleted the frame already.
+        m_pMainWnd = nullptr;
+        return FALSE;
+    }
+    pFrame->ShowWindow(SW_SHOW);
+    pFrame->UpdateWindow();
+    return TRUE;
+}
+
+void CFractalApp::OnAppAbout() {
+    CAboutDlg dlg;
+    dlg.DoModal();
+}
+
+void CFractalApp::OnSetRegion() {
+    CRegionDlg dlg(nullptr);
+    dlg.m_xStart = m_xMin;
+    dlg.m_yStart = m_yMin;
+    dlg.m_xEnd = m_xMax;
+    dlg.m_yEnd = m_yMax;
+    if (dlg.DoModal() != IDCANCEL)
+        SetRegion(dlg.m_xStart, dlg.m_yStart, dlg.m_xEnd, dlg.m_yEnd);
+}
+
+void CFractalApp::OnSetColor() {
+    CColorDlg dlg(nullptr);
+    dlg.m_nPalette = m_nPalette;
+    dlg.m_bInvertBrightness = m_bInvertBrightness;
+    dlg.m_bReverseOrder = m_bReverseOrder;
+    if (dlg.DoModal() == IDCANCEL)
+        return;
+    m_nPalette = dlg.m_nPalette;
+    m_bInvertBrightness = dlg.m_bInvertBrightness;
+    m_bReverseOrder = dlg.m_bReverseOrder;
+    ++m_nImageSerial;
+    if (m_pMainWnd)
+        m_pMainWnd->InvalidateRect(nullptr, TRUE);
+}
+
+void CFractalApp::OnCalcInvert() {
+    const double xMin = m_xMin;
+    const double yMin = m_yMin;
+    const double xMax = m_xMax;
+    const double yMax = m_yMax;
+
+    CInvertDlg dlg(nullptr);
+    dlg.m_ratio = m_invRatio;
+    m_bShowGuides = 1;
+    if (m_pMainWnd)
+        m_pMainWnd->InvalidateRect(nullptr, TRUE);
+    const INT_PTR nResult = dlg.DoModal();
+    m_bShowGuides = 0;
+    if (m_pMainWnd)
+        m_pMainWnd->InvalidateRect(nullptr, TRUE);
+    if (nResult == IDCANCEL)
+        return;
+
+    m_invRatio = dlg.m_ratio;
+    m_xCenter = (xMax + xMin) * 0.5;
+    m_yCenter = (yMax + yMin) * 0.5;
+    const double w = xMax - xMin;
+    const double h = yMax - yMin;
+    const double shorter = w < h ? w : h;
+    m_bInversion = 1;
+    m_r2 = (shorter * 0.5) * (shorter * 0.5) * dlg.m_ratio;
+    StartRun();
+}
+
 void CFractalApp::OnQualityHigh() { m_nResolution = 2000; }
 void CFractalApp::OnQualityLow() { m_nResolution = 300; }
 void CFractalApp::OnQualityNormal() { m_nResolution = 1000; }

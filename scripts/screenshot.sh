@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Starts the real program under a virtual X display, drives it through its menu with the keyboard
+# ("計算(&C)" > "計算開始(&S)"), waits for the picture and saves a screenshot to docs/screenshot.png.
+set -euo pipefail
+
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+out="${1:-$here/docs/screenshot.png}"
+need=(xvfb xauth xdotool imagemagick)
+missing=()
+for p in "${need[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ "${#missing[@]}" -gt 0 ]; then
+    if [ "$(id -u)" = "0" ]; then
+        DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
+    else
+        echo "sudo apt-get install ${missing[*]}"
+        exit 1
+    fi
+fi
+
+cmake -S "$here" -B "$here/build/release" -DCMAKE_BUILD_TYPE=Release -DQUADRALUME_TESTS=OFF \
+    -DQUADRALUME_BENCH=OFF >/dev/null
+cmake --build "$here/build/release" -j "$(nproc)" --target quadralume >/dev/null
+
+xvfb-run -a -s "-screen 0 1000x800x24" bash -c '
+    set -e
+    "$0" & pid=$!
+    for _ in $(seq 50); do
+        win=$(xdotool search --name "^Quadralume$" 2>/dev/null | head -n1 || true)
+        [ -n "$win" ] && break
+        sleep 0.1
+    done
+    xdotool windowactivate --sync "$win" 2>/dev/null || xdotool windowfocus --sync "$win"
+    xdotool key --window "$win" alt+c
+    sleep 0.3
+    xdotool key s
+    sleep "${SHOT_WAIT:-4}"
+    import -window root "$1"
+    kill "$pid"
+    wait "$pid" 2>/dev/null || true
+' "$here/build/release/quadralume" "$out"
+echo "saved $out"

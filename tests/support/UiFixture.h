@@ -1,0 +1,175 @@
+// A running application with its main frame for tests that drive the windows, and independent
+// re-computations of what the windows should show.
+#pragma once
+
+#include "app/FractalApp.h"
+#include "color/ColorTable.h"
+#include "platform/App.h"
+#include "platform/Dialog.h"
+#include "ui/MainFrame.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class UiTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_pApp = std::make_unique<CFractalApp>();
+        m_pApp->m_nThreads = 3;
+        ASSERT_TRUE(m_pApp->InitInstance());
+        m_pFrame = static_cast<CMainFrame*>(m_pApp->m_pMainWnd);
+        ASSERT_NE(m_pFrame, nullptr);
+        AfxPumpEvents(20);
+    }
+
+    void TearDown() override {
+        CDialog::SetModalHook(nullptr);
+        AfxSetMessageBoxHook(nullptr);
+        m_pApp->StopWorkers();
+        if (m_pApp->m_pMainWnd != nullptr)
+            m_pApp->m_pMainWnd->DestroyWindow();
+        AfxPumpEvents(5);
+        m_pApp.reset();
+    }
+
+    CImageWnd& View() { return m_pFrame->m_wndView; }
+
+    // Sizes the frame so that the picture window's client area is cw x ch, and lets it paint.
+    void SetViewClientSize(int cw, int ch) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            CRect rc;
+            View().GetClientRect(&rc);
+            if (rc.Width() == cw && rc.Height() == ch)
+                break;
+            CRect rcFrame;
+            m_pFrame->GetClientRect(&rcFrame);
+            m_pFrame->MoveWindow(0, 0, rcFrame.Width() + cw - rc.Width(), rcFrame.Height() + ch - rc.Height());
+            AfxPumpEvents(30);
+        }
+        CRect rc;
+        View().GetClientRect(&rc);
+        ASSERT_EQ(rc.Width(), cw);
+        ASSERT_EQ(rc.Height(), ch);
+        Repaint();
+    }
+
+    // Invalidates the frame and runs the event loop until the paint is done.
+    void Repaint() {
+        m_pFrame->InvalidateRect(nullptr, TRUE);
+        AfxPumpEvents(30);
+    }
+
+    // The picture window's backing surface as rows of 0x00RRGGBB, row 0 at the top.
+    std::vector<std::uint32_t> Surface(int* pWidth = nullptr, int* pHeight = nullptr) {
+        int w = 0, h = 0, pitch = 0;
+        const std::uint32_t* bits = View().GetSurfaceBits(&w, &h, &pitch);
+        std::vector<std::uint32_t> out;
+        if (bits != nullptr) {
+            out.resize(static_cast<size_t>(w) * h);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    out[static_cast<size_t>(y) * w + x] = bits[static_cast<size_t>(y) * pitch + x] & 0xFFFFFFu;
+        }
+        if (pWidth)
+            *pWidth = w;
+        if (pHeight)
+            *pHeight = h;
+        return out;
+    }
+
+    // Runs fn inside the next modal dialog, then presses nButton there.
+    void OnNextDialog(std::function<void(CDialog&)> fn, int nButton) {
+        CDialog::SetModalHook([this, fn, nButton](CDialog& dlg) {
+            ++m_nDialogs;
+            if (fn)
+                fn(dlg);
+            dlg.ClickButton(nButton);
+        });
+    }
+
+    // Mouse messages as the window would receive them.
+    void Mouse(UINT message, CPoint pt) {
+        MsgArgs args;
+        args.message = message;
+        args.point = pt;
+        args.nFlags = message == WM_LBUTTONUP ? 0 : MK_LBUTTON;
+        View().WindowProc(message, args);
+    }
+
+    std::unique_ptr<CFractalApp> m_pApp;
+    CMainFrame* m_pFrame = nullptr;
+    int m_nDialogs = 0;
+};
+
+// The stored value of the point c, computed straight from the recurrence.
+inline std::int32_t IndependentCount(double x, double y) {
+    double zr = 0.0, zi = 0.0;
+    for (int k = 0; k < 1000; ++k) {
+        const double nr = (zr * zr - zi * zi) + x;
+        const double ni = (zi * zr) * 2 + y;
+        if (ni * ni + nr * nr > 10.0)
+            return k;
+        zr = nr;
+        zi = ni;
+    }
+    return 0;
+}
+
+// The count image a run over the region makes with nThreads bands, from the band formulas.
+inline std::vector<std::int32_t> IndependentCountImage(double xMin, double yMin, double xMax, double yMax, int w,
+                                                       int h, int nThreads) {
+    std::vector<std::int32_t> counts(static_cast<size_t>(w) * h);
+    const double dx = xMax - xMin, dy = yMax - yMin, W = w, H = h;
+    const double x0 = xMin + 0 / W;
+    const double xExtent = (xMin + (W * dx) / W) - x0;
+    for (int k = 0; k < nThreads; ++k) {
+        const int first = (k * h) / nThreads, end = (k * h + h) / nThreads, rows = end - first;
+        const double y0 = yMin + (first * dy) / H;
+        const double yExtent = (yMin + (end * dy) / H) - y0;
+        for (int i = 0; i < rows; ++i)
+            for (int j = 0; j < w; ++j) {
+                const double x = (static_cast<double>(j) / w) * xExtent + x0;
+                const double y = (static_cast<double>(i) / rows) * yExtent + y0;
+                counts[static_cast<size_t>(first + i) * w + j] = IndependentCount(x, y);
+            }
+    }
+    return counts;
+}
+
+// The display image that a box filter makes of a colour image, bottom-up rows, top byte clear.
+inline std::vector<std::uint32_t> IndependentBoxFilter(const std::vector<std::uint32_t>& src, int srcW, int srcH,
+                                                       int w, int h) {
+    std::vector<std::uint32_t> out(static_cast<size_t>(w) * h);
+    for (int i = 0; i < h; ++i) {
+        int y0 = i * srcH / h, y1 = (i + 1) * srcH / h;
+        if (y1 == y0)
+            y1 = y0 + 1;
+        for (int j = 0; j < w; ++j) {
+            int x0 = j * srcW / w, x1 = (j + 1) * srcW / w;
+            if (x1 == x0)
+                x1 = x0 + 1;
+            long r = 0, g = 0, b = 0, n = 0;
+            for (int y = y0; y < y1 && y < srcH; ++y)
+                for (int x = x0; x < x1 && x < srcW; ++x) {
+                    const std::uint32_t v = src[static_cast<size_t>(y) * srcW + x];
+                    r += (v >> 16) & 0xFF;
+                    g += (v >> 8) & 0xFF;
+                    b += v & 0xFF;
+                    ++n;
+                }
+            if (n != 0) {
+                r /= n;
+                g /= n;
+                b /= n;
+            }
+            out[static_cast<size_t>(i) * w + j] = static_cast<std::uint32_t>(r * 65536 + g * 256 + b);
+        }
+    }
+    return out;
+}
