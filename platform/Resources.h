@@ -108,3 +108,6 @@ const DialogTemplate* AfxFindDialog(UINT id);
 const IconTemplate* AfxFindIcon(UINT id);
 // The string with that id, or null.
 const char* AfxLoadString(UINT id);
+
+// Draws icon `id` at size x size pixels and writes it as a PNG file; false on failure.
+bool AfxSaveIconPng(UINT id, int size, const char* lpszPath);
