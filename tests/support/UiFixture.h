@@ -31,6 +31,8 @@ protected:
     void TearDown() override {
         CDialog::SetModalHook(nullptr);
         AfxSetMessageBoxHook(nullptr);
+        if (!m_pApp)
+            return;
         m_pApp->StopWorkers();
         if (m_pApp->m_pMainWnd != nullptr)
             m_pApp->m_pMainWnd->DestroyWindow();
