@@ -1,0 +1,76 @@
+// Hostile texts typed into the region dialog: refused ones warn and keep the dialog open, accepted
+// ones give a region that computes (or an empty image) without a crash.
+#include "support/UiFixture.h"
+
+#include "res/Resource.h"
+
+#include <string>
+
+namespace {
+
+class HostileInputTest : public UiTest {};
+
+TEST_F(HostileInputTest, RegionTextsAreRefusedOrComputeSafely) {
+    struct Case {
+        const char* xStart;
+        const char* yStart;
+        const char* xEnd;
+        const char* yEnd;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"1e308", "-1e308", "-1e308", "1e308", true}, // infinite extents: an empty image
+        {"-1e308", "0", "1e308", "1", true},
+        {"0", "0", "5e-324", "5e-324", true}, // the smallest extents
+        {"1e-310", "-1e-310", "2e-310", "0", true},  // denormals
+        {"0.5", "0.5", "0.5", "0.5", true},          // equal corners
+        {"  -1.5\t", "\t-0.5 ", "+0.5", "0.50", true},
+        {"1234567890123456789012345678901", "0", "1", "1", true}, // 31 characters
+        {"1e999", "0", "1", "1", false},
+        {"inf", "0", "1", "1", false},
+        {"-nan", "0", "1", "1", false},
+        {"0x10", "0", "1", "1", false},
+        {"", "0", "1", "1", false},
+        {"-0", "0", "1", "1", false},
+        {"1,5", "0", "1", "1", false},
+        {"1 2", "0", "1", "1", false},
+    };
+    for (const Case& c : cases) {
+        m_pApp->SetRegion(-2, -2, 2, 2);
+        int nWarnings = 0;
+        AfxSetMessageBoxHook([&](const char* text, const char*, UINT) {
+            EXPECT_STREQ(text, "数字を入力してください。");
+            ++nWarnings;
+            return IDOK;
+        });
+        bool stayedOpen = false;
+        CDialog::SetModalHook([&](CDialog& dlg) {
+            dlg.SetDlgItemText(IDC_X_START, c.xStart);
+            dlg.SetDlgItemText(IDC_Y_START, c.yStart);
+            dlg.SetDlgItemText(IDC_X_END, c.xEnd);
+            dlg.SetDlgItemText(IDC_Y_END, c.yEnd);
+            dlg.ClickButton(IDOK);
+            // Still running: the refused text kept the dialog open.
+            stayedOpen = nWarnings > 0;
+            if (stayedOpen)
+                dlg.ClickButton(IDCANCEL);
+        });
+        m_pFrame->SendCommand(ID_SET_REGION);
+        EXPECT_EQ(stayedOpen, !c.accepted) << c.xStart;
+        EXPECT_EQ(nWarnings, c.accepted ? 0 : 1) << c.xStart;
+        if (!c.accepted) {
+            EXPECT_EQ(m_pApp->m_xMin, -2.0);
+            continue;
+        }
+        m_pApp->m_nResolution = 50;
+        m_pFrame->SendCommand(ID_CALC_START);
+        EXPECT_GE(m_pApp->m_nWidth, 0);
+        EXPECT_GE(m_pApp->m_nHeight, 0);
+        EXPECT_LE(m_pApp->m_nWidth, 50);
+        EXPECT_LE(m_pApp->m_nHeight, 50);
+        ASSERT_TRUE(AfxPumpEventsUntil([&] { return m_pApp->m_nTimerId == 0; }, 30000)) << c.xStart;
+        AfxPumpEvents(10);
+    }
+}
+
+} // namespace
