@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -177,10 +179,11 @@ TEST(Worker, StopFlagAbandonsTheRestOfTheBandThenTheWorkerIdles) {
         ++nDone;
     EXPECT_GT(nDone, 0u);
     EXPECT_LT(nDone, cells.size());
-    for (std::size_t k = 0; k < nDone; ++k)
-        ASSERT_EQ(cells[k], nCount) << "cell " << k;
-    for (std::size_t k = nDone; k < cells.size(); ++k)
-        ASSERT_EQ(cells[k], 0) << "cell " << k;
+    const auto itFirstWrong =
+        std::find_if(cells.begin(), cells.begin() + nDone, [&](std::int32_t v) { return v != nCount; });
+    EXPECT_EQ(itFirstWrong - cells.begin(), static_cast<std::ptrdiff_t>(nDone));
+    EXPECT_EQ(std::count(cells.begin() + nDone, cells.end(), 0),
+              static_cast<std::ptrdiff_t>(cells.size() - nDone));
 }
 
 } // namespace
