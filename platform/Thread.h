@@ -10,6 +10,8 @@
 
 inline constexpr DWORD CREATE_SUSPENDED = 0x00000004;
 inline constexpr int THREAD_PRIORITY_NORMAL = 0;
+// What a wait returns when its time-out passed first.
+inline constexpr DWORD WAIT_TIMEOUT = 0x00000102;
 
 struct MSG {
     UINT message = 0;
@@ -65,7 +67,9 @@ void AfxSetMainLoopQuitHandler(void (*pfnQuit)(int nExitCode));
 HANDLE DuplicateThreadHandle(HANDLE hThread);
 BOOL CloseHandle(HANDLE hObject);
 
-// Waits until all (bWaitAll TRUE) or any of the threads have ended. Any count is accepted.
+// Waits until all (bWaitAll TRUE) or any of the threads have ended. Any count is accepted. Returns
+// WAIT_OBJECT_0 (all) or WAIT_OBJECT_0 + the index of the first ended thread (any), WAIT_TIMEOUT, or
+// WAIT_FAILED for a null handle. Once it returns for a thread, that thread is no longer running.
 DWORD WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles, BOOL bWaitAll, DWORD dwMilliseconds);
 DWORD WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds);
 

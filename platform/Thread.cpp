@@ -1,0 +1,362 @@
+// Threads with message queues on std::thread: creation, the run gate, the message loop, waits.
+#include "platform/Thread.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <new>
+#include <system_error>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+// Everything the layer knows of one thread. The object, its handles and the running thread each
+// hold a reference; whichever lets go last joins the std::thread (or detaches it, when that is the
+// thread itself on its way out).
+struct ThreadState {
+    DWORD id = 0;
+
+    // Guards the queue, the gate and pThread.
+    std::mutex mutex;
+    std::condition_variable cv;
+    std::deque<MSG> queue;
+    bool bQueueClosed = false;     // the thread has ended; posts are refused
+    bool bResumed = false;         // the run gate is open
+    CWinThread* pThread = nullptr; // null once the object is gone
+
+    // Written and read under the registry's mutex.
+    bool bEnded = false;
+
+    // Only the thread itself reads and writes this.
+    int nExitCode = 0;
+
+    // Set once by AfxBeginThread; joined by whoever sees the end first.
+    std::mutex joinMutex;
+    std::thread thread;
+
+    ThreadState() = default;
+    ThreadState(const ThreadState&) = delete;
+    ThreadState& operator=(const ThreadState&) = delete;
+    ~ThreadState() {
+        if (thread.joinable()) {
+            if (thread.get_id() == std::this_thread::get_id())
+                thread.detach();
+            else
+                thread.join();
+        }
+    }
+
+    // Joins the thread once it has ended, unless the caller is that thread.
+    void JoinEnded() {
+        std::lock_guard lock(joinMutex);
+        if (thread.joinable() && thread.get_id() != std::this_thread::get_id())
+            thread.join();
+    }
+
+    BOOL Post(UINT message, WPARAM wParam, LPARAM lParam) {
+        {
+            std::lock_guard lock(mutex);
+            if (bQueueClosed)
+                return FALSE;
+            queue.push_back(MSG{message, wParam, lParam});
+        }
+        cv.notify_all();
+        return TRUE;
+    }
+};
+
+struct PlatformHandle {
+    std::shared_ptr<ThreadState> pState;
+};
+
+namespace {
+
+// The threads alive by id, and the signal that one of them ended. Leaked on purpose: the
+// application object's destructor waits for threads at process exit, after ordinary statics may
+// already be destroyed.
+struct Registry {
+    std::mutex mutex;
+    std::condition_variable endedCv;
+    std::unordered_map<DWORD, std::weak_ptr<ThreadState>> threads;
+};
+
+Registry& TheRegistry() {
+    static auto* pRegistry = new Registry;
+    return *pRegistry;
+}
+
+std::atomic<DWORD> g_nLastThreadId{0};
+std::atomic<void (*)(int)> g_pfnMainLoopQuit{nullptr};
+
+thread_local ThreadState* t_pCurrent = nullptr;
+
+DWORD NextThreadId() {
+    DWORD id;
+    do
+        id = g_nLastThreadId.fetch_add(1, std::memory_order_relaxed) + 1;
+    while (id == 0);
+    return id;
+}
+
+void Unregister(ThreadState& state) {
+    Registry& reg = TheRegistry();
+    {
+        std::lock_guard lock(reg.mutex);
+        state.bEnded = true;
+        reg.threads.erase(state.id);
+    }
+    reg.endedCv.notify_all();
+}
+
+void ThreadMain(std::shared_ptr<ThreadState> pState) {
+    ThreadState& state = *pState;
+    t_pCurrent = &state;
+
+    CWinThread* pThread;
+    {
+        std::unique_lock lock(state.mutex);
+        state.cv.wait(lock, [&] { return state.bResumed; });
+        pThread = state.pThread;
+    }
+    // A null object means it was destroyed before the thread ever ran: end without touching it.
+    if (pThread != nullptr) {
+        if (pThread->InitInstance())
+            state.nExitCode = pThread->Run();
+        state.nExitCode = pThread->ExitInstance();
+        if (pThread->m_bAutoDelete)
+            delete pThread;
+    }
+
+    {
+        std::lock_guard lock(state.mutex);
+        state.bQueueClosed = true;
+        state.queue.clear();
+    }
+    Unregister(state);
+    t_pCurrent = nullptr;
+}
+
+ThreadState* StateOf(HANDLE h) {
+    return h != nullptr ? h->pState.get() : nullptr;
+}
+
+} // namespace
+
+IMPLEMENT_DYNAMIC(CWinThread, CObject)
+
+CWinThread::CWinThread() = default;
+
+CWinThread::~CWinThread() {
+    if (m_pState) {
+        // A thread still waiting at its gate must not run on an object that no longer exists.
+        {
+            std::lock_guard lock(m_pState->mutex);
+            m_pState->pThread = nullptr;
+            m_pState->bResumed = true;
+        }
+        m_pState->cv.notify_all();
+    }
+    if (m_hThread != nullptr) {
+        CloseHandle(m_hThread);
+        m_hThread = nullptr;
+    }
+    m_pState.reset();
+}
+
+BOOL CWinThread::InitInstance() {
+    return FALSE;
+}
+
+int CWinThread::Run() {
+    if (!m_pState)
+        return 0;
+    ThreadState& state = *m_pState;
+    for (;;) {
+        MSG msg;
+        {
+            std::unique_lock lock(state.mutex);
+            state.cv.wait(lock, [&] { return !state.queue.empty(); });
+            msg = state.queue.front();
+            state.queue.pop_front();
+        }
+        if (msg.message == WM_QUIT)
+            return static_cast<int>(msg.wParam);
+        if (const MsgMapEntry* pEntry = FindMessageEntry(MsgKind::Thread, msg.message)) {
+            MsgArgs args;
+            args.message = msg.message;
+            args.wParam = msg.wParam;
+            args.lParam = msg.lParam;
+            pEntry->pfn(this, args);
+        }
+    }
+}
+
+int CWinThread::ExitInstance() {
+    return m_pState ? m_pState->nExitCode : 0;
+}
+
+DWORD CWinThread::ResumeThread() {
+    // The object may delete itself as soon as the gate opens: only the local reference is used.
+    const std::shared_ptr<ThreadState> pState = m_pState;
+    if (!pState)
+        return 0xFFFFFFFFu;
+    DWORD previous = 0;
+    {
+        std::lock_guard lock(pState->mutex);
+        if (!pState->bResumed) {
+            pState->bResumed = true;
+            previous = 1;
+        }
+    }
+    pState->cv.notify_all();
+    return previous;
+}
+
+BOOL CWinThread::PostThreadMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    // The message may end the thread and the object before Post returns.
+    const std::shared_ptr<ThreadState> pState = m_pState;
+    return pState ? pState->Post(message, wParam, lParam) : FALSE;
+}
+
+CWinThread* AfxBeginThread(const CRuntimeClass* pThreadClass, int nPriority, UINT nStackSize,
+                           DWORD dwCreateFlags, void* lpSecurityAttrs) {
+    // std::thread offers neither priorities, stack sizes nor security attributes; all get defaults.
+    (void)nPriority;
+    (void)nStackSize;
+    (void)lpSecurityAttrs;
+    if (pThreadClass == nullptr || !pThreadClass->IsDerivedFrom(RUNTIME_CLASS(CWinThread)))
+        return nullptr;
+    CObject* pObject = pThreadClass->CreateObject();
+    auto* pThread = dynamic_cast<CWinThread*>(pObject);
+    if (pThread == nullptr) {
+        delete pObject;
+        return nullptr;
+    }
+
+    std::shared_ptr<ThreadState> pState;
+    try {
+        pState = std::make_shared<ThreadState>();
+        pThread->m_hThread = new PlatformHandle{pState};
+    } catch (const std::bad_alloc&) {
+        delete pThread;
+        return nullptr;
+    }
+    pState->id = NextThreadId();
+    pState->pThread = pThread;
+    pState->bResumed = (dwCreateFlags & CREATE_SUSPENDED) == 0;
+    pThread->m_pState = pState;
+    pThread->m_nThreadID = pState->id;
+
+    Registry& reg = TheRegistry();
+    try {
+        {
+            std::lock_guard lock(reg.mutex);
+            reg.threads.emplace(pState->id, pState);
+        }
+        pState->thread = std::thread([p = pState]() mutable { ThreadMain(std::move(p)); });
+    } catch (const std::exception&) {
+        {
+            std::lock_guard lock(reg.mutex);
+            reg.threads.erase(pState->id);
+        }
+        delete pThread;
+        return nullptr;
+    }
+    return pThread;
+}
+
+BOOL PostThreadMessage(DWORD idThread, UINT message, WPARAM wParam, LPARAM lParam) {
+    std::shared_ptr<ThreadState> pState;
+    {
+        Registry& reg = TheRegistry();
+        std::lock_guard lock(reg.mutex);
+        auto it = reg.threads.find(idThread);
+        if (it != reg.threads.end())
+            pState = it->second.lock();
+    }
+    return pState ? pState->Post(message, wParam, lParam) : FALSE;
+}
+
+void PostQuitMessage(int nExitCode) {
+    if (t_pCurrent != nullptr) {
+        t_pCurrent->Post(WM_QUIT, static_cast<WPARAM>(nExitCode), 0);
+        return;
+    }
+    if (auto pfnQuit = g_pfnMainLoopQuit.load())
+        pfnQuit(nExitCode);
+}
+
+void AfxSetMainLoopQuitHandler(void (*pfnQuit)(int nExitCode)) {
+    g_pfnMainLoopQuit.store(pfnQuit);
+}
+
+HANDLE DuplicateThreadHandle(HANDLE hThread) {
+    if (hThread == nullptr)
+        return nullptr;
+    return new (std::nothrow) PlatformHandle{hThread->pState};
+}
+
+BOOL CloseHandle(HANDLE hObject) {
+    if (hObject == nullptr)
+        return FALSE;
+    delete hObject;
+    return TRUE;
+}
+
+DWORD WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles, BOOL bWaitAll, DWORD dwMilliseconds) {
+    if (nCount == 0 || lpHandles == nullptr)
+        return WAIT_FAILED;
+    std::vector<ThreadState*> states(nCount);
+    for (DWORD i = 0; i < nCount; ++i) {
+        states[i] = StateOf(lpHandles[i]);
+        if (states[i] == nullptr)
+            return WAIT_FAILED;
+    }
+
+    Registry& reg = TheRegistry();
+    DWORD nFirstEnded = nCount;
+    auto done = [&] {
+        if (bWaitAll)
+            return std::all_of(states.begin(), states.end(), [](const ThreadState* p) { return p->bEnded; });
+        auto it = std::find_if(states.begin(), states.end(), [](const ThreadState* p) { return p->bEnded; });
+        nFirstEnded = static_cast<DWORD>(it - states.begin());
+        return it != states.end();
+    };
+    {
+        std::unique_lock lock(reg.mutex);
+        if (dwMilliseconds == INFINITE) {
+            reg.endedCv.wait(lock, done);
+        } else {
+            const auto deadline =
+                std::chrono::steady_clock::now() + std::chrono::milliseconds(dwMilliseconds);
+            if (!reg.endedCv.wait_until(lock, deadline, done))
+                return WAIT_TIMEOUT;
+        }
+    }
+
+    // The threads have done all their work; joining them here means that none is left running.
+    if (bWaitAll) {
+        for (ThreadState* p : states)
+            p->JoinEnded();
+        return WAIT_OBJECT_0;
+    }
+    states[nFirstEnded]->JoinEnded();
+    return WAIT_OBJECT_0 + nFirstEnded;
+}
+
+DWORD WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds) {
+    return WaitForMultipleObjects(1, &hHandle, TRUE, dwMilliseconds);
+}
+
+void Sleep(DWORD dwMilliseconds) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(dwMilliseconds));
+}
+
+void GetSystemInfo(SYSTEM_INFO* lpSystemInfo) {
+    if (lpSystemInfo == nullptr)
+        return;
+    lpSystemInfo->dwNumberOfProcessors = std::max(1u, std::thread::hardware_concurrency());
+}
