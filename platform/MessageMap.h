@@ -139,7 +139,7 @@ public:                                                                         
 #define BEGIN_MESSAGE_MAP(theClass, baseClass)                                                               \
     const MsgMap* theClass::GetMessageMap() const { return GetThisMessageMap(); }                           \
     const MsgMap* theClass::GetThisMessageMap() {                                                            \
-        using ThisClass = theClass;                                                                          \
+        using ThisClass [[maybe_unused]] = theClass;                                                         \
         using TheBaseClass = baseClass;                                                                      \
         static const MsgMapEntry entries[] = {
 
