@@ -1,0 +1,15 @@
+// The 1000-entry colour table: the selected ramp run through once per 100 iteration counts.
+#include "color/ColorTable.h"
+
+void FillColorTable(ColorTable& table, std::int32_t palette, int invertBrightness, int reverseOrder) {
+    for (int i = 0; i < kColorTableSize; ++i) {
+        // A product with 0.01, not a quotient by 100: 70 x 0.01 lands just past the stop at 0.7.
+        double t = static_cast<double>(i % 100) * 0.01;
+        if (reverseOrder != 0)
+            t = 1.0 - t;
+        ColorValue color = PaletteColor(palette, t);
+        if (invertBrightness != 0)
+            color = ~color;
+        table[static_cast<std::size_t>(i)] = color;
+    }
+}

@@ -1,0 +1,367 @@
+// The child window's derived images: recolouring, fitting, box-filter resampling and the refresh rule.
+#include "app/FractalApp.h"
+#include "ui/ImageWnd.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <vector>
+
+namespace {
+
+class ImageWndImages : public ::testing::Test {
+protected:
+    ~ImageWndImages() override { SetCounts(0, 0, nullptr); }
+
+    // Replaces the application's count image by w x h cells with the given counts.
+    void SetCounts(int w, int h, const std::function<std::int32_t(int k)>& countAt) {
+        std::free(app.m_pCounts);
+        app.m_pCounts = nullptr;
+        app.m_nWidth = w;
+        app.m_nHeight = h;
+        if (w * h == 0)
+            return;
+        app.m_pCounts =
+            static_cast<std::int32_t*>(std::calloc(static_cast<size_t>(w) * h, sizeof(std::int32_t)));
+        for (int k = 0; k < w * h; ++k)
+            app.m_pCounts[k] = countAt(k);
+    }
+
+    // Gives the window a colour image of its own, as a recolour would leave it.
+    void SetColors(int w, int h, const std::vector<ColorValue>& values) {
+        std::free(wnd.m_pColors);
+        wnd.m_pColors =
+            static_cast<ColorValue*>(std::malloc(std::max<size_t>(values.size(), 1) * sizeof(ColorValue)));
+        if (!values.empty())
+            std::memcpy(wnd.m_pColors, values.data(), values.size() * sizeof(ColorValue));
+        wnd.m_nSrcWidth = w;
+        wnd.m_nSrcHeight = h;
+    }
+
+    std::uint32_t Pixel(int row, int col) const {
+        return wnd.m_pDisplay[static_cast<size_t>(row) * static_cast<size_t>(wnd.m_nDispWidth) + col];
+    }
+
+    std::vector<std::uint32_t> Display() const {
+        return {wnd.m_pDisplay, wnd.m_pDisplay + static_cast<size_t>(wnd.m_nDispWidth) * wnd.m_nDispHeight};
+    }
+
+    CFractalApp app;
+    CImageWnd wnd;
+};
+
+std::vector<ColorValue> RandomColors(int w, int h, unsigned seed) {
+    std::mt19937 gen(seed);
+    std::vector<ColorValue> v(static_cast<size_t>(w) * h);
+    for (ColorValue& c : v)
+        c = static_cast<ColorValue>(gen());
+    return v;
+}
+
+// The box filter written plainly: every block summed from scratch and divided.
+std::vector<std::uint32_t> NaiveBox(const std::vector<ColorValue>& src, int sw, int sh, int dw, int dh) {
+    std::vector<std::uint32_t> out(static_cast<size_t>(dw) * dh);
+    for (int i = 0; i < dh; ++i) {
+        const int y0 = static_cast<int>(static_cast<long long>(i) * sh / dh);
+        int y1 = static_cast<int>(static_cast<long long>(i + 1) * sh / dh);
+        y1 = y1 == y0 ? y0 + 1 : y1;
+        for (int j = 0; j < dw; ++j) {
+            const int x0 = static_cast<int>(static_cast<long long>(j) * sw / dw);
+            int x1 = static_cast<int>(static_cast<long long>(j + 1) * sw / dw);
+            x1 = x1 == x0 ? x0 + 1 : x1;
+            long long r = 0, g = 0, b = 0, n = 0;
+            for (int y = y0; y < y1; ++y) {
+                for (int x = x0; x < x1; ++x) {
+                    const ColorValue c = src[static_cast<size_t>(y) * sw + x];
+                    r += (c >> 16) & 0xFF;
+                    g += (c >> 8) & 0xFF;
+                    b += c & 0xFF;
+                    ++n;
+                }
+            }
+            out[static_cast<size_t>(i) * dw + j] =
+                static_cast<std::uint32_t>((r / n) << 16 | (g / n) << 8 | (b / n));
+        }
+    }
+    return out;
+}
+
+TEST_F(ImageWndImages, ConstructedEmpty) {
+    EXPECT_EQ(wnd.m_nSrcWidth, 0);
+    EXPECT_EQ(wnd.m_nSrcHeight, 0);
+    EXPECT_EQ(wnd.m_pColors, nullptr);
+    EXPECT_EQ(wnd.m_nDispWidth, 0);
+    EXPECT_EQ(wnd.m_nDispHeight, 0);
+    EXPECT_EQ(wnd.m_pDisplay, nullptr);
+    EXPECT_EQ(wnd.m_bDragging, 0);
+    EXPECT_EQ(wnd.m_nSeenLayout, 0);
+    EXPECT_EQ(wnd.m_nSeenImage, 0);
+    EXPECT_EQ(wnd.m_nMarginX, 20);
+    EXPECT_EQ(wnd.m_nMarginY, 20);
+}
+
+TEST_F(ImageWndImages, RecolorMapsEveryCountThroughTheTable) {
+    SetCounts(7, 5, [](int k) { return (k * 37) % 1000; });
+    app.m_nPalette = PAL_RED;
+    for (int invert = 0; invert <= 1; ++invert) {
+        app.m_bInvertBrightness = invert;
+        wnd.Recolor();
+        ColorTable table{};
+        FillColorTable(table, PAL_RED, invert, 0);
+        ASSERT_EQ(wnd.m_nSrcWidth, 7);
+        ASSERT_EQ(wnd.m_nSrcHeight, 5);
+        ASSERT_NE(wnd.m_pColors, nullptr);
+        EXPECT_EQ(wnd.m_colorTable, table);
+        for (int k = 0; k < 35; ++k)
+            ASSERT_EQ(wnd.m_pColors[k], table[static_cast<size_t>((k * 37) % 1000)])
+                << "invert " << invert << " k " << k;
+    }
+    // A new count image size gives a colour image of that size.
+    SetCounts(3, 4, [](int k) { return k; });
+    wnd.Recolor();
+    EXPECT_EQ(wnd.m_nSrcWidth, 3);
+    EXPECT_EQ(wnd.m_nSrcHeight, 4);
+    EXPECT_EQ(wnd.m_pColors[11], wnd.m_colorTable[11]);
+}
+
+TEST_F(ImageWndImages, RecolorOfAnEmptyCountImageLeavesAnEmptyColourImage) {
+    wnd.Recolor();
+    EXPECT_EQ(wnd.m_nSrcWidth, 0);
+    EXPECT_EQ(wnd.m_nSrcHeight, 0);
+    EXPECT_NE(wnd.m_pColors, nullptr);
+}
+
+TEST_F(ImageWndImages, FittedSizes) {
+    struct Case {
+        const char* name;
+        int srcW, srcH; // 0 x 0 without colours: the placeholder
+        int clientW, clientH;
+        int dispW, dispH;
+    };
+    const Case cases[] = {
+        {"placeholder as a square", 0, 0, 440, 340, 300, 300},
+        {"width-limited", 1000, 500, 840, 640, 800, 400},
+        {"height-limited", 500, 1000, 840, 640, 300, 600},
+        {"same shape is height-limited", 300, 300, 340, 340, 300, 300},
+        {"smaller than the margins", 0, 0, 30, 30, -10, -10},
+        {"smaller than the margins with an image", 1000, 1000, 30, 30, -10, -10},
+        {"no height: infinite ratio", 0, 0, 500, 40, 0, 0},
+        {"no width: zero ratio", 0, 0, 40, 500, 0, 0},
+        {"negative height: width-limited", 1000, 1000, 500, 30, 460, 460},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.srcW > 0)
+            SetColors(c.srcW, c.srcH,
+                      std::vector<ColorValue>(static_cast<size_t>(c.srcW) * c.srcH, 0x123456));
+        wnd.MoveWindow(0, 0, c.clientW, c.clientH);
+        wnd.ResampleDisplay();
+        EXPECT_EQ(wnd.m_nDispWidth, c.dispW);
+        EXPECT_EQ(wnd.m_nDispHeight, c.dispH);
+        if (c.dispW > 0 && c.dispH > 0) {
+            ASSERT_NE(wnd.m_pDisplay, nullptr);
+            EXPECT_EQ(Pixel(c.dispH - 1, c.dispW - 1), c.srcW > 0 ? 0x123456u : 0x000000u);
+        } else {
+            EXPECT_EQ(wnd.m_pDisplay, nullptr);
+        }
+    }
+}
+
+TEST_F(ImageWndImages, CheckerboardBeforeTheFirstRun) {
+    wnd.MoveWindow(0, 0, 440, 340);
+    wnd.OnSize(0, 440, 340);
+    wnd.RefreshImages();
+    ASSERT_EQ(wnd.m_nDispWidth, 300);
+    ASSERT_EQ(wnd.m_nDispHeight, 300);
+    EXPECT_EQ(Pixel(0, 0), 0x000000u);
+    EXPECT_EQ(Pixel(0, 10), 0x404040u);
+    EXPECT_EQ(Pixel(10, 10), 0x000000u);
+    EXPECT_EQ(Pixel(15, 5), 0x404040u);
+    EXPECT_EQ(Pixel(9, 9), 0x000000u);
+    EXPECT_EQ(Pixel(299, 299), 0x000000u);
+}
+
+TEST_F(ImageWndImages, EqualSizeCopiesWithoutTheTopByte) {
+    std::vector<ColorValue> src = RandomColors(300, 300, 7);
+    src[12345] = 0xFF102030;
+    SetColors(300, 300, src);
+    wnd.MoveWindow(0, 0, 340, 340);
+    wnd.ResampleDisplay();
+    ASSERT_EQ(wnd.m_nDispWidth, 300);
+    ASSERT_EQ(wnd.m_nDispHeight, 300);
+    EXPECT_EQ(wnd.m_pDisplay[12345], 0x00102030u);
+    for (size_t k = 0; k < src.size(); ++k)
+        ASSERT_EQ(wnd.m_pDisplay[k], src[k] & 0x00FFFFFFu) << k;
+}
+
+TEST_F(ImageWndImages, ReductionColumnBlocks) {
+    // 1000 x 10 fits 300 x 3; a lit source column shows only in the display column that takes it.
+    struct Probe {
+        int srcCol;
+        int dispCol;
+    };
+    const Probe probes[] = {{0, 0}, {2, 0},     {3, 1},     {5, 1},    {6, 2},
+                            {9, 2}, {995, 298}, {996, 299}, {999, 299}};
+    wnd.MoveWindow(0, 0, 340, 340);
+    for (const Probe& p : probes) {
+        std::vector<ColorValue> src(1000 * 10, 0);
+        for (int y = 0; y < 10; ++y)
+            src[static_cast<size_t>(y) * 1000 + p.srcCol] = 0xFF0000;
+        SetColors(1000, 10, src);
+        wnd.ResampleDisplay();
+        ASSERT_EQ(wnd.m_nDispWidth, 300);
+        ASSERT_EQ(wnd.m_nDispHeight, 3);
+        for (int j = 0; j < 300; ++j) {
+            const bool lit = Pixel(0, j) != 0;
+            ASSERT_EQ(lit, j == p.dispCol) << "source column " << p.srcCol << ", display column " << j;
+        }
+    }
+}
+
+TEST_F(ImageWndImages, EnlargementRepeatsSourcePixels) {
+    // 300 x 30 fits 800 x 80: each pixel is the one source value at (i x 30 / 80, j x 300 / 800).
+    std::vector<ColorValue> src = RandomColors(300, 30, 11);
+    SetColors(300, 30, src);
+    wnd.MoveWindow(0, 0, 840, 640);
+    wnd.ResampleDisplay();
+    ASSERT_EQ(wnd.m_nDispWidth, 800);
+    ASSERT_EQ(wnd.m_nDispHeight, 80);
+    EXPECT_EQ(Pixel(0, 0), src[0] & 0xFFFFFF);
+    EXPECT_EQ(Pixel(0, 1), src[0] & 0xFFFFFF);
+    EXPECT_EQ(Pixel(0, 2), src[0] & 0xFFFFFF);
+    EXPECT_EQ(Pixel(0, 3), src[1] & 0xFFFFFF);
+    for (int i = 0; i < 80; ++i) {
+        for (int j = 0; j < 800; ++j)
+            ASSERT_EQ(Pixel(i, j), src[static_cast<size_t>(i * 30 / 80) * 300 + j * 300 / 800] & 0xFFFFFF)
+                << i << "," << j;
+    }
+}
+
+TEST_F(ImageWndImages, BlockAveragesTruncate) {
+    // 3 x 3 fits 2 x 2: blocks of 1, 2, 2 and 4 values.
+    std::vector<ColorValue> src(9, 0);
+    src[1] = 0x01FF00;
+    src[2] = 0x02FE00;
+    src[3] = 0x000001;
+    src[6] = 0x000002;
+    src[4] = 0x0A0000;
+    src[5] = 0x0B0000;
+    src[7] = 0x0B0000;
+    src[8] = 0x0B0000;
+    SetColors(3, 3, src);
+    wnd.MoveWindow(0, 0, 42, 42);
+    wnd.ResampleDisplay();
+    ASSERT_EQ(wnd.m_nDispWidth, 2);
+    ASSERT_EQ(wnd.m_nDispHeight, 2);
+    EXPECT_EQ(Pixel(0, 0), 0x000000u);
+    EXPECT_EQ(Pixel(0, 1), 0x01FE00u); // red (1 + 2) / 2, green (255 + 254) / 2
+    EXPECT_EQ(Pixel(1, 0), 0x000001u); // blue (1 + 2) / 2
+    EXPECT_EQ(Pixel(1, 1), 0x0A0000u); // red (10 + 11 + 11 + 11) / 4
+}
+
+TEST_F(ImageWndImages, ResamplingMatchesAPlainBoxFilter) {
+    struct Case {
+        int srcW, srcH, clientW, clientH;
+        enum Fill { Random, AllMax, AllMaxButOne } fill; // the largest sums, and one short of a multiple
+    };
+    const Case cases[] = {
+        {1000, 1000, 340, 340, Case::Random},     {997, 613, 840, 640, Case::Random},
+        {997, 613, 840, 640, Case::AllMax},       {997, 613, 840, 640, Case::AllMaxButOne},
+        {123, 457, 840, 640, Case::Random},       {50, 70, 840, 640, Case::Random},
+        {1000, 10, 340, 340, Case::Random},       {7, 1000, 840, 640, Case::Random},
+        {1000, 7, 840, 640, Case::Random},        {301, 299, 340, 340, Case::Random},
+        {299, 301, 340, 340, Case::Random},       {1999, 3, 840, 640, Case::Random},
+        {1000, 1000, 41, 41, Case::Random},       {1000, 1000, 41, 41, Case::AllMax},
+        {1000, 1000, 41, 41, Case::AllMaxButOne}, {1000, 1000, 42, 42, Case::AllMaxButOne},
+        {1500, 1500, 41, 41, Case::Random},       {1500, 1500, 41, 41, Case::AllMaxButOne},
+        {960, 960, 100, 100, Case::Random},       {960, 960, 100, 100, Case::AllMax},
+        {1000, 1000, 100, 100, Case::Random},     {1000, 1000, 100, 100, Case::AllMax},
+        {997, 613, 90, 90, Case::AllMaxButOne},
+    };
+    unsigned seed = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.srcW << "x" << c.srcH << " in " << c.clientW << "x" << c.clientH
+                                        << " fill " << c.fill);
+        std::vector<ColorValue> src =
+            c.fill == Case::Random
+                ? RandomColors(c.srcW, c.srcH, seed++)
+                : std::vector<ColorValue>(static_cast<size_t>(c.srcW) * c.srcH, 0xFFFFFFFF);
+        if (c.fill == Case::AllMaxButOne)
+            src[src.size() / 2] = 0xFFFEFEFE;
+        SetColors(c.srcW, c.srcH, src);
+        wnd.MoveWindow(0, 0, c.clientW, c.clientH);
+        wnd.ResampleDisplay();
+        ASSERT_GT(wnd.m_nDispWidth, 0);
+        ASSERT_GT(wnd.m_nDispHeight, 0);
+        const std::vector<std::uint32_t> expected =
+            NaiveBox(src, c.srcW, c.srcH, wnd.m_nDispWidth, wnd.m_nDispHeight);
+        const std::vector<std::uint32_t> actual = Display();
+        for (size_t k = 0; k < expected.size(); ++k)
+            ASSERT_EQ(actual[k], expected[k])
+                << "row " << k / wnd.m_nDispWidth << " column " << k % wnd.m_nDispWidth;
+    }
+}
+
+TEST_F(ImageWndImages, ColourChangeBeforeAnyRunShowsABlackSquare) {
+    wnd.MoveWindow(0, 0, 440, 340);
+    ++app.m_nImageSerial;
+    wnd.RefreshImages();
+    EXPECT_EQ(wnd.m_nSeenImage, 1);
+    EXPECT_NE(wnd.m_pColors, nullptr);
+    EXPECT_EQ(wnd.m_nSrcWidth, 0);
+    ASSERT_EQ(wnd.m_nDispWidth, 300);
+    ASSERT_EQ(wnd.m_nDispHeight, 300);
+    EXPECT_EQ(Display(), std::vector<std::uint32_t>(300 * 300, 0u));
+}
+
+TEST_F(ImageWndImages, SeveralResizesBeforeOnePaintResampleOnce) {
+    wnd.MoveWindow(0, 0, 440, 340);
+    for (int k = 0; k < 3; ++k)
+        wnd.OnSize(0, 440, 340);
+    EXPECT_EQ(wnd.m_nSeenLayout, -3);
+    wnd.RefreshImages();
+    EXPECT_EQ(wnd.m_nSeenLayout, 0);
+    ASSERT_EQ(wnd.m_nDispWidth, 300);
+    // A paint with nothing new leaves the display image as it is.
+    wnd.m_pDisplay[0] = 0xABCDEF;
+    wnd.RefreshImages();
+    EXPECT_EQ(wnd.m_pDisplay[0], 0xABCDEFu);
+}
+
+TEST_F(ImageWndImages, ImageSerialRecoloursWhileResizeOnlyResamples) {
+    SetCounts(200, 100, [](int k) { return k % 1000; });
+    app.m_nPalette = PAL_MONO;
+    wnd.MoveWindow(0, 0, 440, 340);
+    ++app.m_nImageSerial;
+    wnd.RefreshImages();
+    ASSERT_EQ(wnd.m_nSrcWidth, 200);
+    ASSERT_EQ(wnd.m_nDispWidth, 400);
+    ASSERT_EQ(wnd.m_nDispHeight, 200);
+    EXPECT_EQ(Pixel(0, 100), wnd.m_colorTable[50] & 0xFFFFFF);
+    const ColorValue before = wnd.m_pColors[50];
+
+    // Changed counts alone are not looked at until the serial moves.
+    SetCounts(200, 100, [](int) { return 1; });
+    wnd.m_pDisplay[0] = 0xABCDEF;
+    wnd.RefreshImages();
+    EXPECT_EQ(wnd.m_pDisplay[0], 0xABCDEFu);
+
+    // A resize resamples the existing colour image without recolouring it.
+    wnd.MoveWindow(0, 0, 240, 240);
+    wnd.OnSize(0, 240, 240);
+    wnd.RefreshImages();
+    EXPECT_EQ(wnd.m_nDispWidth, 200);
+    EXPECT_EQ(wnd.m_nDispHeight, 100);
+    EXPECT_EQ(wnd.m_pColors[50], before);
+    EXPECT_EQ(Pixel(0, 50), before & 0xFFFFFF);
+
+    ++app.m_nImageSerial;
+    wnd.RefreshImages();
+    EXPECT_EQ(wnd.m_pColors[50], wnd.m_colorTable[1]);
+    EXPECT_EQ(wnd.m_nSeenLayout, 0);
+}
+
+} // namespace
