@@ -17,6 +17,12 @@ CFractalApp::CFractalApp() {
 
 CFractalApp::~CFractalApp() {
     StopWorkers();
+    // While an event loop still runs (tests make and destroy applications), a live timer would
+    // call into a destroyed object; at process exit there is no loop and this does nothing.
+    if (m_nTimerId != 0) {
+        KillTimer(nullptr, m_nTimerId);
+        m_nTimerId = 0;
+    }
     std::free(m_pCounts);
     m_pCounts = nullptr;
 }
