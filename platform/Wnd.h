@@ -130,6 +130,9 @@ public:
     DECLARE_MESSAGE_MAP()
 };
 
+// Ends the mouse capture, whichever window holds it.
+BOOL ReleaseCapture();
+
 // The main frame: a top-level window with a caption, a menu bar and accelerators loaded from one
 // resource id, and one pane (the child with id AFX_IDW_PANE_FIRST) kept at the size of its client
 // area. Commands from the menu and the accelerators arrive at OnCmdMsg; before a popup opens, its
