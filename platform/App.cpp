@@ -1,13 +1,141 @@
-// Start-up of the windowing system for the program and for tests.
+// The application object, start-up of the windowing system, the main loop and its end.
 #include "platform/App.h"
 
+#include "platform/Dialog.h"
+#include "platform/Resources.h"
+#include "platform/WndPrivate.h"
+
 #include <QApplication>
+#include <QFont>
+#include <QGuiApplication>
 
 #include <cstdlib>
+#include <cstring>
+
+namespace {
+CWinApp* g_pApp = nullptr;
+bool g_bInMainLoop = false;
+
+void QuitMainLoop(int nExitCode) {
+    QCoreApplication::exit(nExitCode);
+}
+
+// Settings that both the program and the tests need before any window exists.
+void PrepareApplication() {
+    AfxInstallFontSubstitutions();
+    QApplication::setQuitOnLastWindowClosed(false);
+    AfxSetMainLoopQuitHandler(&QuitMainLoop);
+}
+} // namespace
+
+void AfxInstallFontSubstitutions() {
+    static bool s_bDone = false;
+    if (s_bDone)
+        return;
+    s_bDone = true;
+    QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
+    QFont::insertSubstitution(QString::fromUtf8("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"));
+}
+
+void AfxOnMainWindowDestroyed() {
+    if (g_bInMainLoop)
+        QCoreApplication::exit(0);
+}
+
+IMPLEMENT_DYNAMIC(CWinApp, CWinThread)
+
+// clang-format off
+BEGIN_MESSAGE_MAP(CWinApp, CWinThread)
+    ON_COMMAND(ID_APP_EXIT, OnAppExit)
+END_MESSAGE_MAP()
+// clang-format on
+
+CWinApp::CWinApp(const char* lpszAppName) : m_pszAppName(lpszAppName) {
+    g_pApp = this;
+    // The application object may be constructed before the program hands over its resources;
+    // AfxWinMain looks the title up again then.
+    if (m_pszAppName == nullptr)
+        m_pszAppName = AfxLoadString(AFX_IDS_APP_TITLE);
+}
+
+CWinApp::~CWinApp() {
+    if (g_pApp == this)
+        g_pApp = nullptr;
+}
+
+BOOL CWinApp::InitInstance() {
+    return TRUE;
+}
+
+int CWinApp::Run() {
+    if (m_pMainWnd == nullptr)
+        return 0;
+    g_bInMainLoop = true;
+    const int nCode = QApplication::exec();
+    g_bInMainLoop = false;
+    return nCode;
+}
+
+void CWinApp::SetRegistryKey(const char* lpszRegistryKey) {
+    m_pszRegistryKey = lpszRegistryKey;
+}
+
+void CWinApp::OnAppExit() {
+    // Closing the main window as its close box would: the frame destroys itself, and with it the
+    // main loop ends.
+    if (m_pMainWnd != nullptr) {
+        MsgArgs args;
+        args.message = WM_CLOSE;
+        m_pMainWnd->WindowProc(WM_CLOSE, args);
+    }
+}
+
+CWinApp* AfxGetApp() {
+    return g_pApp;
+}
+
+CWnd* AfxGetMainWnd() {
+    return g_pApp != nullptr ? g_pApp->m_pMainWnd : nullptr;
+}
+
+int AfxWinMain(int argc, char** argv) {
+    static int s_argc = argc; // QApplication keeps a reference to the count
+    QApplication app(s_argc, argv);
+    PrepareApplication();
+    CWinApp* pApp = AfxGetApp();
+    if (pApp == nullptr)
+        return 0;
+    if (pApp->m_pszAppName == nullptr)
+        pApp->m_pszAppName = AfxLoadString(AFX_IDS_APP_TITLE);
+    if (pApp->InitInstance())
+        pApp->Run();
+    // Windows destroyed on the way out are deleted by the event loop; let it finish that before
+    // the application object of the windowing system goes.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return 0;
+}
 
 void AfxInitForTests(int* argc, char** argv) {
     if (std::getenv("QT_QPA_PLATFORM") == nullptr)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     static QApplication* s_pApp = new QApplication(*argc, argv);
     (void)s_pApp;
+    PrepareApplication();
+}
+
+bool AfxHasDisplay() {
+    if (QCoreApplication::instance() != nullptr)
+        return !QGuiApplication::screens().isEmpty();
+#if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
+    return true;
+#else
+    const char* pszPlatform = std::getenv("QT_QPA_PLATFORM");
+    if (pszPlatform != nullptr &&
+        (std::strncmp(pszPlatform, "offscreen", 9) == 0 || std::strncmp(pszPlatform, "minimal", 7) == 0 ||
+         std::strncmp(pszPlatform, "vnc", 3) == 0))
+        return true;
+    const char* pszX = std::getenv("DISPLAY");
+    const char* pszWayland = std::getenv("WAYLAND_DISPLAY");
+    return (pszX != nullptr && *pszX != '\0') || (pszWayland != nullptr && *pszWayland != '\0');
+#endif
 }
