@@ -1,6 +1,7 @@
 // Peak memory of a 2000-point run with its colour and display images, measured in a child process
 // so that nothing else this program allocated counts.
 #include "app/FractalApp.h"
+#include "engine/WinThreadCalc.h"
 #include "ui/ImageWnd.h"
 
 #include <benchmark/benchmark.h>

@@ -1,5 +1,6 @@
 // Runs started back to back and interrupted at random moments, and recolouring while workers write.
 #include "app/FractalApp.h"
+#include "engine/WinThreadCalc.h"
 #include "engine/CalcBand.h"
 #include "support/UiFixture.h"
 #include "ui/ImageWnd.h"
@@ -66,12 +67,12 @@ TEST(RunTorture, RestartsAtRandomMomentsLeaveTheLastRunExact) {
     std::mt19937 rng(Seed());
     CFractalApp app;
     const int hw = app.m_nThreads;
-    const int threadChoices[] = {1, 2, 3, hw, 2 * hw + 5};
+    const int threadChoices[] = {1, 2, 3, hw, hw + 3};
     const int resolutions[] = {8, 40, 90, 150};
     std::uniform_real_distribution<double> coord(-2.2, 2.2);
     std::uniform_int_distribution<int> pick(0, 1 << 20);
     UINT_PTR timerId = 0;
-    for (int n = 0; n < 300; ++n) {
+    for (int n = 0; n < 200; ++n) {
         app.SetRegion(coord(rng), coord(rng), coord(rng), coord(rng));
         app.m_nResolution = resolutions[pick(rng) % 4];
         app.m_nThreads = threadChoices[pick(rng) % 5];

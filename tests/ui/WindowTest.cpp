@@ -46,8 +46,9 @@ class WindowTest : public UiTest {};
 
 TEST_F(WindowTest, CaptionAndMenuAreThoseOfTheProgram) {
     EXPECT_EQ(m_pFrame->GetWindowText(), "Quadralume");
+    const std::vector<Item> menu = m_pFrame->GetMenuState();
     std::vector<std::pair<int, const Item*>> flat;
-    Flatten(m_pFrame->GetMenuState(), 0, flat);
+    Flatten(menu, 0, flat);
     ASSERT_EQ(flat.size(), std::size(kMenu));
     for (size_t i = 0; i < flat.size(); ++i) {
         EXPECT_EQ(flat[i].first, kMenu[i].depth) << i;
