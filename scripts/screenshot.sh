@@ -36,7 +36,7 @@ xvfb-run -a -s "-screen 0 1000x800x24" bash -c '
     sleep 0.3
     xdotool key s
     sleep "${SHOT_WAIT:-4}"
-    import -window root "$1"
+    import -window "$win" "$1"
     kill "$pid"
     wait "$pid" 2>/dev/null || true
 ' "$here/build/release/quadralume" "$out"
