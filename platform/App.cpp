@@ -9,6 +9,7 @@
 #include <QFont>
 #include <QGuiApplication>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -99,6 +100,12 @@ CWnd* AfxGetMainWnd() {
 }
 
 int AfxWinMain(int argc, char** argv) {
+    if (!AfxHasDisplay()) {
+        // Qt would abort with a page of diagnostics; one line says what is missing.
+        std::fprintf(stderr, "%s: no display to open a window on (set DISPLAY, or start it with xvfb-run)\n",
+                     argc > 0 && argv[0] != nullptr ? argv[0] : "program");
+        return 1;
+    }
     static int s_argc = argc; // QApplication keeps a reference to the count
     QApplication app(s_argc, argv);
     PrepareApplication();

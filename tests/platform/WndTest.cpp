@@ -298,6 +298,29 @@ TEST_F(WndTest, CaptionIsTheTitleAndFocusEndsOnThePane) {
     EXPECT_EQ(m_pWidget->windowTitle(), QStringLiteral("Test Frame"));
     EXPECT_FALSE(m_pWidget->windowIcon().isNull());
     EXPECT_EQ(CWnd::GetFocus(), &View());
+    EXPECT_EQ(View().GetClassStyle(), CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW);
+}
+
+class CRefusingFrame : public CFrameWnd {
+public:
+    static inline int s_nDeleted = 0;
+    ~CRefusingFrame() override { ++s_nDeleted; }
+    int OnCreate(const CREATESTRUCT*) { return -1; }
+    DECLARE_MESSAGE_MAP()
+};
+
+// clang-format off
+BEGIN_MESSAGE_MAP(CRefusingFrame, CFrameWnd)
+    ON_WM_CREATE()
+END_MESSAGE_MAP()
+// clang-format on
+
+TEST_F(WndTest, RefusedCreationDeletesTheFrame) {
+    CRefusingFrame::s_nDeleted = 0;
+    auto* pFrame = new CRefusingFrame;
+    EXPECT_FALSE(pFrame->LoadFrame(kIdFrame));
+    EXPECT_EQ(CRefusingFrame::s_nDeleted, 1);
+    EXPECT_EQ(AfxGetMainWnd(), m_pFrame) << "another frame leaves the main window alone";
 }
 
 TEST_F(WndTest, ModalDialogDisablesTheFrameAndGivesTheFocusBack) {
@@ -332,6 +355,15 @@ TEST_F(WndTest, PaneCoversTheClientAreaBelowTheMenuBar) {
     EXPECT_EQ(screen.pixel(0, nInset) & 0xFFFFFFu, 0xFF0000u);
     EXPECT_NE(screen.pixel(0, nInset - 1) & 0xFFFFFFu, 0xFF0000u);
     EXPECT_NE(screen.pixel(1, nInset) & 0xFFFFFFu, 0xFF0000u);
+
+    // The user resizing the window: the pane follows and is repainted whole.
+    View().m_nPaints = 0;
+    m_pWidget->resize(400, 250 + nInset);
+    AfxPumpEvents(10);
+    View().GetClientRect(&rcView);
+    EXPECT_EQ(rcView, CRect(0, 0, 400, 250));
+    EXPECT_EQ(View().m_lastSize, CSize(400, 250));
+    EXPECT_EQ(View().m_nPaints, 1);
 }
 
 TEST_F(WndTest, SeveralInvalidationsGiveOnePaint) {
