@@ -7,20 +7,19 @@
 #include <QWidget>
 
 #include <chrono>
-#include <future>
 
 namespace {
 
 class ShutdownTest : public UiTest {
 protected:
-    // Ends the main loop, then destroys the application as the end of the process would; both must
-    // finish promptly although a 2000-point run is computing.
+    // Ends the main loop, then destroys the application on the main thread as the end of the
+    // process would; the workers of a 2000-point run must stop within a point each, not finish.
     void ExpectPromptShutdown() {
-        ASSERT_TRUE(AfxPumpEventsUntil([&] { return m_pApp->m_pMainWnd == nullptr || AfxGetMainWnd() == nullptr; },
-                                       10000));
-        auto done = std::async(std::launch::async, [this] { m_pApp.reset(); });
-        EXPECT_EQ(done.wait_for(std::chrono::seconds(20)), std::future_status::ready);
-        done.wait();
+        ASSERT_TRUE(AfxPumpEventsUntil([&] { return AfxGetMainWnd() == nullptr; }, 10000));
+        ASSERT_FALSE(m_pApp->m_workers.empty());
+        const auto start = std::chrono::steady_clock::now();
+        m_pApp.reset();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
     }
 };
 
