@@ -70,9 +70,10 @@ constexpr DWORD kEdit = DCS_AUTOHSCROLL | DCS_STATICEDGE | DCS_TABSTOP;
 
 constexpr DialogControlTemplate kAboutControls[] = {
     {DlgCtrlKind::StaticIcon, -1, "", 11, 17, 20, 20, 0, IDR_MAIN},
-    {DlgCtrlKind::Static, -1, "Quadralume\u3000Quadralume Version 1.0", 40, 10, 119, 8, DCS_NOPREFIX},
-    {DlgCtrlKind::Static, -1,
-     "Quadralume: 二次写像 z←z²+c の脱出時間図を描くプログラム\n(C) Quadralume の開発者", 40, 25, 175, 23,
+    // Wider than 119 units so that the line is not cut in the substituted Japanese face; it still
+    // ends left of the OK button.
+    {DlgCtrlKind::Static, -1, "Quadralume\u3000Quadralume Version 1.0", 40, 10, 136, 8, DCS_NOPREFIX},
+    {DlgCtrlKind::Static, -1, "二次写像 z ← z² + c の脱出時間図を描きます\n(C) Quadralume の開発者", 40, 25, 175, 23,
      DCS_MULTILINE},
     {DlgCtrlKind::DefPushButton, IDOK, "OK", 178, 7, 50, 14, DCS_TABSTOP},
 };
