@@ -28,6 +28,14 @@
 #include <cstring>
 #include <vector>
 
+// Shared with the window code, which defines them; declared here because they take Qt types.
+// The native top-level window that holds pWnd (for parenting dialogs and message boxes), or null.
+QWidget* AfxGetNativeWindow(const CWnd* pWnd);
+// Gives the window the keyboard focus, as activating it does, unless it or one of its children
+// already holds it; does nothing for other widgets and for disabled windows.
+void AfxRestoreFocus(QWidget* pNativeWindow);
+
+
 namespace {
 // What a failed exchange throws; UpdateData catches it.
 struct DataExchangeFailure {};
