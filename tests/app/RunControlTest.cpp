@@ -3,6 +3,8 @@
 #include "engine/CalcBand.h"
 #include "engine/WinThreadCalc.h"
 
+#include "support/Counts.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -258,19 +260,6 @@ void PrintTo(const RunCase& c, std::ostream* os) {
 
 class WholeRunTest : public RunControlTest, public ::testing::WithParamInterface<RunCase> {};
 
-std::int32_t Escape(double x, double y) {
-    double zr = 0.0, zi = 0.0;
-    for (std::int32_t k = 0; k < 1000; ++k) {
-        const double nr = (zr * zr - zi * zi) + x;
-        const double ni = (zi * zr) * 2 + y;
-        if (ni * ni + nr * nr > 10.0)
-            return k;
-        zr = nr;
-        zi = ni;
-    }
-    return 0;
-}
-
 TEST_P(WholeRunTest, EveryCellMatchesItsPoint) {
     const RunCase& c = GetParam();
     app.m_bInversion = c.bInversion;
@@ -300,7 +289,7 @@ TEST_P(WholeRunTest, EveryCellMatchesItsPoint) {
                     x = u * s + c.cx;
                     y = s * v + c.cy;
                 }
-                const std::int32_t nExpected = Escape(x, y);
+                const std::int32_t nExpected = IndependentCount(x, y);
                 const std::int32_t nGot = app.GetCount((first + i) * W + j);
                 nEscaped += nExpected != 0;
                 if (nGot != nExpected && nMismatches++ < 5)

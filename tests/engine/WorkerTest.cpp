@@ -1,6 +1,7 @@
 // The worker: its band's sampling, inversion, the stop flag and the quit message.
 #include "engine/EscapeKernel.h"
 #include "engine/WinThreadCalc.h"
+#include "support/Counts.h"
 
 #include <gtest/gtest.h>
 
@@ -14,22 +15,6 @@
 namespace {
 
 constexpr DWORD kWaitMs = 10000; // generous bound; a healthy run never gets near it
-
-// One point's stored value by the plain loop: a 1 x 1 band whose only sample is (x, y).
-std::int32_t CountAt(double x, double y) {
-    std::int32_t cell = 0;
-    CalcBand band;
-    band.pOut = &cell;
-    band.nCols = 1;
-    band.nRows = 1;
-    band.x0 = x;
-    band.y0 = y;
-    band.dx = 1.0;
-    band.dy = 1.0;
-    std::atomic<std::int32_t> stop{0};
-    ComputeBandReference(band, stop);
-    return cell;
-}
 
 // Spins until pred() holds or a few seconds pass; returns pred().
 template <typename Pred> bool SpinUntil(Pred pred) {
@@ -66,7 +51,7 @@ TEST(Worker, FourByFourBandSamplesFromTheNearEdgesOnly) {
     const double at[4] = {-2.0, -1.0, 0.0, 1.0};
     for (int i = 0; i < 4; ++i) {
         for (int j = 0; j < 4; ++j)
-            EXPECT_EQ(cells[i * 4 + j], CountAt(at[j], at[i])) << "row " << i << " column " << j;
+            EXPECT_EQ(cells[i * 4 + j], ReferenceCountAt(at[j], at[i])) << "row " << i << " column " << j;
     }
 }
 
@@ -76,7 +61,7 @@ TEST(Worker, InversionReflectsEachPointInTheCircle) {
         double x, y, cx, cy, r2;
         std::int32_t expected;
     };
-    const std::int32_t nAtCentre = CountAt(0.26, 0.0);
+    const std::int32_t nAtCentre = ReferenceCountAt(0.26, 0.0);
     ASSERT_EQ(nAtCentre, 29);
     const Case cases[] = {
         {"2 in the unit circle is 0.5", 2.0, 0.0, 0.0, 0.0, 1.0, 5},
@@ -156,7 +141,7 @@ TEST(Worker, StopFlagAbandonsTheRestOfTheBandThenTheWorkerIdles) {
     // Every sample is the same slow point just outside the set, so each cell costs hundreds of
     // iterations and the band is far from done when the first cell appears.
     constexpr double kSlowPoint = 0.25 + 2.0e-5;
-    const std::int32_t nCount = CountAt(kSlowPoint, 0.0);
+    const std::int32_t nCount = ReferenceCountAt(kSlowPoint, 0.0);
     ASSERT_GT(nCount, 300);
     constexpr int kCols = 2000, kRows = 1000;
     std::vector<std::int32_t> cells(static_cast<std::size_t>(kCols) * kRows, 0);

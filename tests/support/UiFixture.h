@@ -6,6 +6,7 @@
 #include "color/ColorTable.h"
 #include "platform/App.h"
 #include "platform/Dialog.h"
+#include "support/Counts.h"
 #include "ui/MainFrame.h"
 
 #include <gtest/gtest.h>
@@ -108,41 +109,6 @@ protected:
     CMainFrame* m_pFrame = nullptr;
     int m_nDialogs = 0;
 };
-
-// The stored value of the point c, computed straight from the recurrence.
-inline std::int32_t IndependentCount(double x, double y) {
-    double zr = 0.0, zi = 0.0;
-    for (int k = 0; k < 1000; ++k) {
-        const double nr = (zr * zr - zi * zi) + x;
-        const double ni = (zi * zr) * 2 + y;
-        if (ni * ni + nr * nr > 10.0)
-            return k;
-        zr = nr;
-        zi = ni;
-    }
-    return 0;
-}
-
-// The count image a run over the region makes with nThreads bands, from the band formulas.
-inline std::vector<std::int32_t> IndependentCountImage(double xMin, double yMin, double xMax, double yMax, int w,
-                                                       int h, int nThreads) {
-    std::vector<std::int32_t> counts(static_cast<size_t>(w) * h);
-    const double dx = xMax - xMin, dy = yMax - yMin, W = w, H = h;
-    const double x0 = xMin + 0 / W;
-    const double xExtent = (xMin + (W * dx) / W) - x0;
-    for (int k = 0; k < nThreads; ++k) {
-        const int first = (k * h) / nThreads, end = (k * h + h) / nThreads, rows = end - first;
-        const double y0 = yMin + (first * dy) / H;
-        const double yExtent = (yMin + (end * dy) / H) - y0;
-        for (int i = 0; i < rows; ++i)
-            for (int j = 0; j < w; ++j) {
-                const double x = (static_cast<double>(j) / w) * xExtent + x0;
-                const double y = (static_cast<double>(i) / rows) * yExtent + y0;
-                counts[static_cast<size_t>(first + i) * w + j] = IndependentCount(x, y);
-            }
-    }
-    return counts;
-}
 
 // The display image that a box filter makes of a colour image, bottom-up rows, top byte clear.
 inline std::vector<std::uint32_t> IndependentBoxFilter(const std::vector<std::uint32_t>& src, int srcW, int srcH,
