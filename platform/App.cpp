@@ -106,9 +106,18 @@ int AfxWinMain(int argc, char** argv) {
                      argc > 0 && argv[0] != nullptr ? argv[0] : "program");
         return 1;
     }
-    static int s_argc = argc; // QApplication keeps a reference to the count
-    QApplication app(s_argc, argv);
+    // The program takes no arguments: Qt sees only the program's name, so nothing typed after it
+    // can change how the windowing system starts (its plugins, paths or styles).
+    static int s_argc = 1; // QApplication keeps a reference to the count
+    static char* s_argv[] = {argc > 0 ? argv[0] : nullptr, nullptr};
+    QApplication app(s_argc, s_argv);
     PrepareApplication();
+    if (const ResourceSet* pResources = AfxGetResourceSet()) {
+        if (pResources->version != nullptr)
+            QCoreApplication::setApplicationVersion(QString::fromUtf8(pResources->version));
+        if (pResources->desktopName != nullptr)
+            QGuiApplication::setDesktopFileName(QString::fromUtf8(pResources->desktopName));
+    }
     CWinApp* pApp = AfxGetApp();
     if (pApp == nullptr)
         return 0;

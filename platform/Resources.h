@@ -97,6 +97,8 @@ struct ResourceSet {
     std::span<const DialogTemplate> dialogs;
     std::span<const StringEntry> strings;
     std::span<const IconTemplate> icons;
+    const char* version = nullptr;     // the program's version, "1.0.0.1"
+    const char* desktopName = nullptr; // the desktop entry that describes the program
 };
 
 void AfxSetResourceSet(const ResourceSet* pResources);

@@ -163,7 +163,7 @@ void RenderIcon(std::uint32_t* argb, int size) {
 
 constexpr IconTemplate kIcons[] = {{IDR_MAIN, &RenderIcon}};
 
-constexpr ResourceSet kResources = {kMenus, kAccels, kDialogs, kStrings, kIcons};
+constexpr ResourceSet kResources = {kMenus, kAccels, kDialogs, kStrings, kIcons, QUADRALUME_VERSION, "quadralume"};
 
 } // namespace
 
