@@ -108,7 +108,10 @@ TEST_F(ThreadTest, SuspendedThreadGetsMessagesPostedBeforeResumeAfterInit) {
 TEST_F(ThreadTest, InitFailureSkipsTheLoopButStillExitsAndDeletes) {
     CTestThread::s_bInitResult = FALSE;
     HANDLE hDup = nullptr;
-    ASSERT_NE(Begin(0, &hDup), nullptr); // runs at once
+    // Suspended first: a thread that runs at once may delete itself before its handle is read.
+    CWinThread* p = Begin(CREATE_SUSPENDED, &hDup);
+    ASSERT_NE(p, nullptr);
+    p->ResumeThread();
     ASSERT_EQ(WaitForSingleObject(hDup, kWaitMs), WAIT_OBJECT_0);
     EXPECT_EQ(g_log.Take(), (std::vector<std::string>{"init", "exit 0", "deleted"}));
     CloseHandle(hDup);
