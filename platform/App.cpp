@@ -132,8 +132,8 @@ int AfxWinMain(int argc, char** argv) {
 }
 
 void AfxInitForTests(int* argc, char** argv) {
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr)
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     static QApplication* s_pApp = new QApplication(*argc, argv);
     (void)s_pApp;
     PrepareApplication();
