@@ -176,6 +176,7 @@ public:
             m_xs[j] = (static_cast<double>(j) / band.nCols) * band.dx + band.x0;
         m_yRow = RowY(0);
         std::fill(m_bParked, m_bParked + kL, static_cast<unsigned char>(1));
+        std::fill(m_pcell, m_pcell + kL, std::int64_t{0});
     }
 
     void Run() {
@@ -207,7 +208,27 @@ private:
             m_bStopped = true;
             return false;
         }
+        const D d;
+        const size_t N = hn::Lanes(d);
         size_t n = 0;
+        if (m_nRow < m_band.nRows && static_cast<size_t>(m_band.nCols - m_nCol) >= kL) {
+            // The common case, a whole batch from one row, with vector copies: the vector loads
+            // below then read what vector stores wrote, which the processor forwards at once.
+            for (size_t o = 0; o < kL; o += N) {
+                hn::StoreU(hn::LoadU(d, m_xs.get() + m_nCol + o), d, m_px + o);
+                hn::StoreU(hn::Set(d, m_yRow), d, m_py + o);
+            }
+            for (size_t t = 0; t < kL; ++t)
+                m_pcell[t] = m_nRowBase + m_nCol + static_cast<std::int64_t>(t);
+            n = kL;
+            m_nCol += static_cast<int>(kL);
+            if (m_nCol == m_band.nCols) {
+                m_nCol = 0;
+                ++m_nRow;
+                m_nRowBase += m_band.nCols;
+                m_yRow = RowY(m_nRow);
+            }
+        }
         while (n < kL && m_nRow < m_band.nRows) {
             const size_t take = std::min(kL - n, static_cast<size_t>(m_band.nCols - m_nCol));
             for (size_t t = 0; t < take; ++t) {
@@ -231,8 +252,6 @@ private:
             m_py[l] = 0.0;
         }
 
-        const D d;
-        const size_t N = hn::Lanes(d);
         const V ten = hn::Set(d, kEscapeRadius2);
         // Lanes without a point to iterate get one that escapes at once and is never stored.
         const V dummy = hn::Set(d, 4.0);
@@ -270,37 +289,38 @@ private:
         if (nFirst > 0)
             RunFirstIterations(zr, zi, x, y, count, nFirst);
 
+        // The outcomes of all lanes go through one loop without branches: a point that escaped
+        // is stored (others store into a local instead), a survivor is appended to the queue
+        // (others are overwritten by the next).
+        HWY_ALIGN double c[kL];
+        HWY_ALIGN double sr[kL];
+        HWY_ALIGN double si[kL];
+        std::uint64_t early = 0;
+        std::uint64_t queue = 0;
+        for (int g = 0; g < kGroup; ++g) {
+            hn::StoreU(zr[g], d, sr + g * N);
+            hn::StoreU(zi[g], d, si + g * N);
+            unsigned escaped = 0;
+            if (nFirst > 0)
+                escaped = iterate[g] & MaskBits(hn::Lt(count[g], hn::Set(d, nFirst)));
+            hn::StoreU(nFirst > 0 ? count[g] : hn::Zero(d), d, c + g * N);
+            early |= static_cast<std::uint64_t>(escaped) << (g * N);
+            queue |= static_cast<std::uint64_t>(iterate[g] & ~escaped) << (g * N);
+        }
+        std::int32_t sink = 0;
         m_nQueueHead = 0;
         m_nQueued = 0;
-        bool bEarly = false;
-        for (int g = 0; g < kGroup; ++g) {
-            HWY_ALIGN double c[kN];
-            HWY_ALIGN double sr[kN];
-            HWY_ALIGN double si[kN];
-            hn::StoreU(zr[g], d, sr);
-            hn::StoreU(zi[g], d, si);
-            unsigned queue = iterate[g];
-            if (nFirst > 0) {
-                hn::StoreU(count[g], d, c);
-                const unsigned early = iterate[g] & MaskBits(hn::Lt(count[g], hn::Set(d, nFirst)));
-                queue &= ~early;
-                bEarly |= early != 0;
-                for (unsigned bits = early; bits != 0; bits &= bits - 1) {
-                    const int l = __builtin_ctz(bits);
-                    StoreCell(m_band.pOut + m_pcell[g * N + l], static_cast<std::int32_t>(c[l]));
-                }
-            }
-            for (unsigned bits = queue; bits != 0; bits &= bits - 1) {
-                const int l = __builtin_ctz(bits);
-                const size_t p = g * N + l;
-                m_qx[m_nQueued] = m_px[p];
-                m_qy[m_nQueued] = m_py[p];
-                m_qzr[m_nQueued] = sr[l];
-                m_qzi[m_nQueued] = si[l];
-                m_qcell[m_nQueued] = m_pcell[p];
-                ++m_nQueued;
-            }
+        for (size_t p = 0; p < kL; ++p) {
+            std::int32_t* pCell = ((early >> p) & 1u) != 0 ? m_band.pOut + m_pcell[p] : &sink;
+            StoreCell(pCell, static_cast<std::int32_t>(c[p]));
+            m_qx[m_nQueued] = m_px[p];
+            m_qy[m_nQueued] = m_py[p];
+            m_qzr[m_nQueued] = sr[p];
+            m_qzi[m_nQueued] = si[p];
+            m_qcell[m_nQueued] = m_pcell[p];
+            m_nQueued += (queue >> p) & 1u;
         }
+        const bool bEarly = early != 0;
         // Where no point escapes early, the first iterations are better spent in the lanes.
         if (nFirst > 0 && !bEarly)
             m_bFirstIterations = false;
