@@ -310,7 +310,8 @@ private:
         std::int32_t sink = 0;
         m_nQueueHead = 0;
         m_nQueued = 0;
-        for (size_t p = 0; p < kL; ++p) {
+        // Batches wholly inside the cardioid (common in zooms and inversions) have nothing to do.
+        for (size_t p = 0; p < kL && (early | queue) != 0; ++p) {
             std::int32_t* pCell = ((early >> p) & 1u) != 0 ? m_band.pOut + m_pcell[p] : &sink;
             StoreCell(pCell, static_cast<std::int32_t>(c[p]));
             m_qx[m_nQueued] = m_px[p];
