@@ -1,0 +1,100 @@
+// Speed of whole runs through the run control, one worker per processor, timed until every worker
+// is idle, beside the same bands computed by the plain loop on one thread per band.
+#include "app/FractalApp.h"
+#include "bench/BenchRegions.h"
+#include "engine/WinThreadCalc.h"
+
+#include <benchmark/benchmark.h>
+
+#include <thread>
+#include <vector>
+
+namespace {
+
+// The program's one application object, made on first use.
+CFractalApp& BenchApp() {
+    static CFractalApp s_app;
+    return s_app;
+}
+
+// Starts a run of the region with the application's settings and waits until every worker has
+// finished its band.
+void RunToIdle(CFractalApp& app, const BenchRegion& r) {
+    app.SetRegion(r.xMin, r.yMin, r.xMax, r.yMax);
+    app.m_nResolution = 2000;
+    app.m_bInversion = r.bInvert;
+    app.m_xCenter = r.cx;
+    app.m_yCenter = r.cy;
+    app.m_r2 = r.r2;
+    app.StartRun();
+    for (CWinThreadCalc* pWorker : app.m_workers) {
+        while (pWorker->m_bBusy.load(std::memory_order_acquire) != 0)
+            Sleep(1);
+    }
+}
+
+// The region at the size the run gave it: its bands are the run's bands.
+BenchRegion AsRun(const BenchRegion& r, const CFractalApp& app) {
+    BenchRegion sized = r;
+    app.GetImageSize(sized.width, sized.height);
+    return sized;
+}
+
+// The same bands as a run over nWorkers, each computed by the plain loop on a thread of its own.
+std::vector<std::int32_t> ReferenceRun(const BenchRegion& r, int nWorkers) {
+    std::vector<std::int32_t> cells(static_cast<size_t>(r.width) * r.height, 0);
+    std::atomic<std::int32_t> stop{0};
+    std::vector<std::thread> threads;
+    for (const CalcBand& band : BenchBands(r, cells.data(), nWorkers))
+        threads.emplace_back([band, &stop] { ComputeBandReference(band, stop); });
+    for (std::thread& t : threads)
+        t.join();
+    return cells;
+}
+
+void BM_RunFast(benchmark::State& state, const BenchRegion* pRegion) {
+    CFractalApp& app = BenchApp();
+    RunToIdle(app, *pRegion);
+    const BenchRegion sized = AsRun(*pRegion, app);
+    const std::vector<std::int32_t> expected = ReferenceRun(sized, app.m_nThreads);
+    for (size_t c = 0; c < expected.size(); ++c) {
+        if (app.GetCount(static_cast<int>(c)) != expected[c]) {
+            state.SkipWithError("the run differs from the reference bands");
+            app.StopWorkers();
+            return;
+        }
+    }
+    for (auto _ : state) {
+        RunToIdle(app, *pRegion);
+        // The quit pauses of StopWorkers (10 ms per worker) are not part of the run.
+        state.PauseTiming();
+        app.StopWorkers();
+        state.ResumeTiming();
+    }
+    state.counters["workers"] = app.m_nThreads;
+}
+
+void BM_RunReference(benchmark::State& state, const BenchRegion* pRegion) {
+    CFractalApp& app = BenchApp();
+    RunToIdle(app, *pRegion);
+    const BenchRegion sized = AsRun(*pRegion, app);
+    app.StopWorkers();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ReferenceRun(sized, app.m_nThreads).data());
+    state.counters["workers"] = app.m_nThreads;
+}
+
+} // namespace
+
+void RegisterRunBenchmarks() {
+    for (const BenchRegion& r : BenchRegions()) {
+        benchmark::RegisterBenchmark(("BM_RunFast/" + r.name).c_str(), BM_RunFast, &r)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->MinTime(0.5);
+        benchmark::RegisterBenchmark(("BM_RunReference/" + r.name).c_str(), BM_RunReference, &r)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(r.name == "strip" ? 10 : 1);
+    }
+}

@@ -1,0 +1,606 @@
+// The SIMD escape-time kernel: lanes with refill, exact interior shortcuts and blocked iteration.
+//
+// Sections: the recurrence step, the interior test and the counted runs; the band's point supply
+// (where points escape early, each new point's first iterations are tested one by one); the
+// blocked main loop over lanes that are refilled as their points finish, with the bookkeeping of
+// counts, cycles and the cap; the replay that finds the exact escape index inside a block;
+// dispatch.
+//
+// Every point goes through exactly the operations of ComputeBandReference in the same order;
+// lanes only put several points side by side. What the kernel skips, it skips only where the
+// result is known: a point strictly inside the main cardioid or the period-2 disc (with a margin
+// far wider than rounding) never escapes, and an orbit that returns bit for bit to an earlier
+// state repeats forever. Blocks of iterations without a test are rolled back and replayed one
+// iteration at a time when a lane escapes inside them, so overflowed values never decide a cell.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "engine/EscapeKernelFast.cpp"
+#include <hwy/foreach_target.h> // IWYU pragma: keep
+
+#include <hwy/aligned_allocator.h>
+#include <hwy/highway.h>
+
+#include "engine/EscapeKernel.h"
+#include "engine/EscapeKernelFast.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+
+HWY_BEFORE_NAMESPACE();
+namespace quadralume_fast {
+namespace HWY_NAMESPACE {
+namespace hn = hwy::HWY_NAMESPACE;
+
+using D = hn::ScalableTag<double>;
+using V = hn::Vec<D>;
+using M = hn::Mask<D>;
+
+// Vectors iterated side by side: enough independent chains to cover the latency of one step.
+constexpr int kGroup = 8;
+// Iterations between two escape tests in the main loop, and the spacing of the states kept
+// within a block so that a replay covers only kSnap iterations.
+constexpr int kBlock = 32;
+constexpr int kSnap = 4;
+constexpr int kSnaps = kBlock / kSnap;
+// Blocks between two updates of the iteration counts with the cycle detection and the cap.
+constexpr int kBookEvery = 2;
+// Iterations a new point makes, tested one by one, before it takes a lane of the main loop, in
+// parts of the band where points escape that early.
+constexpr int kFirst = 32;
+constexpr size_t kN = HWY_LANES(double);
+constexpr size_t kL = kGroup * kN;
+static_assert(kN <= 8 && kL <= 64, "mask bits are read as one byte, events as one word");
+static_assert((kSnaps & (kSnaps - 1)) == 0, "the kept states are searched by halving");
+static_assert(kBlock % kSnap == 0 && kFirst % 4 == 0 && kFirst < kMaxIterations,
+              "blocks split into whole replays");
+
+// One iteration, in the reference's order: nr = (zr*zr - zi*zi) + x, ni = (zi*zr)*2 + y, with the
+// doubling as t + t, which is exactly t * 2.
+HWY_INLINE void Step(V& zr, V& zi, const V x, const V y) {
+    const V r2 = hn::Mul(zr, zr);
+    const V i2 = hn::Mul(zi, zi);
+    const V t = hn::Mul(zi, zr);
+    zr = hn::Add(hn::Sub(r2, i2), x);
+    zi = hn::Add(hn::Add(t, t), y);
+}
+
+// The reference's escape quantity ni*ni + nr*nr of the state just computed.
+HWY_INLINE V Magnitude(const V zr, const V zi) {
+    return hn::Add(hn::Mul(zi, zi), hn::Mul(zr, zr));
+}
+
+inline double Magnitude(double zr, double zi) {
+    return zi * zi + zr * zr;
+}
+
+// True for points strictly inside the main cardioid or the period-2 disc by a margin of about
+// 1e-9, far more than the rounding of the test itself (a few 1e-16 relative), so no point on or
+// near the boundary is decided here. False for NaN and infinite points.
+HWY_INLINE M InsideCardioidOrBulb(const V x, const V y) {
+    const D d;
+    const V a = hn::Sub(x, hn::Set(d, 0.25));
+    const V y2 = hn::Mul(y, y);
+    const V q = hn::Add(hn::Mul(a, a), y2);
+    const V lhs = hn::Add(hn::Mul(q, hn::Add(q, a)), hn::Mul(hn::Set(d, 1e-9), q));
+    const M cardioid = hn::Lt(lhs, hn::Mul(hn::Set(d, 0.25), y2));
+    const V b = hn::Add(x, hn::Set(d, 1.0));
+    const M bulb = hn::Lt(hn::Add(hn::Mul(b, b), y2), hn::Set(d, 0.0625 * (1.0 - 2e-9)));
+    return hn::Or(cardioid, bulb);
+}
+
+HWY_INLINE unsigned MaskBits(const M m) {
+    const D d;
+    uint8_t bits[8] = {0};
+    hn::StoreMaskBits(d, m, bits);
+    return bits[0];
+}
+
+// Iterates kGroup vectors of lanes at most nSteps times with the test after every iteration and
+// counts, per lane, the iterations that did not escape. Once a finite point with |c|^2 <= 10 has
+// escaped, |z| only grows (|z|^2 - |c| > |z| for |z|^2 > 10), up to infinity and NaN, which fail
+// the test as well; so the count is the index of the first escape, or nSteps for none.
+HWY_INLINE void RunCounted(V (&zr)[kGroup], V (&zi)[kGroup], const V (&x)[kGroup], const V (&y)[kGroup],
+                           V (&count)[kGroup], int nSteps) {
+    const D d;
+    const V ten = hn::Set(d, kEscapeRadius2);
+    const V one = hn::Set(d, 1.0);
+    V r2[kGroup], i2[kGroup];
+    for (int g = 0; g < kGroup; ++g) {
+        r2[g] = hn::Mul(zr[g], zr[g]);
+        i2[g] = hn::Mul(zi[g], zi[g]);
+        count[g] = hn::Zero(d);
+    }
+    for (int t = 0; t < nSteps; ++t) {
+#pragma GCC unroll 16
+        for (int g = 0; g < kGroup; ++g) {
+            const V p = hn::Mul(zi[g], zr[g]);
+            zr[g] = hn::Add(hn::Sub(r2[g], i2[g]), x[g]);
+            zi[g] = hn::Add(hn::Add(p, p), y[g]);
+            r2[g] = hn::Mul(zr[g], zr[g]);
+            i2[g] = hn::Mul(zi[g], zi[g]);
+            const M inside = hn::Le(hn::Add(i2[g], r2[g]), ten);
+            count[g] = hn::Add(count[g], hn::IfThenElseZero(inside, one));
+        }
+    }
+}
+
+// The first nSteps iterations of new points, counted like RunCounted, a few iterations at a time
+// per vector; a vector whose lanes have all escaped drops out, so points that escape early cost
+// little more than their own iterations.
+HWY_INLINE void RunFirstIterations(V (&zr)[kGroup], V (&zi)[kGroup], const V (&x)[kGroup],
+                                   const V (&y)[kGroup], V (&count)[kGroup], int nSteps) {
+    constexpr int kChunk = 4;
+    const D d;
+    const V ten = hn::Set(d, kEscapeRadius2);
+    const V one = hn::Set(d, 1.0);
+    int active[kGroup];
+    int nActive = kGroup;
+    for (int g = 0; g < kGroup; ++g) {
+        active[g] = g;
+        count[g] = hn::Zero(d);
+    }
+    for (int t = 0; t < nSteps && nActive > 0; t += kChunk) {
+        int nKept = 0;
+        for (int a = 0; a < nActive; ++a) {
+            const int g = active[a];
+            V r = zr[g], i = zi[g], c = count[g];
+            V r2 = hn::Mul(r, r), i2 = hn::Mul(i, i);
+            M inside = hn::FirstN(d, 0);
+            for (int u = 0; u < kChunk; ++u) {
+                const V p = hn::Mul(i, r);
+                r = hn::Add(hn::Sub(r2, i2), x[g]);
+                i = hn::Add(hn::Add(p, p), y[g]);
+                r2 = hn::Mul(r, r);
+                i2 = hn::Mul(i, i);
+                inside = hn::Le(hn::Add(i2, r2), ten);
+                c = hn::Add(c, hn::IfThenElseZero(inside, one));
+            }
+            zr[g] = r;
+            zi[g] = i;
+            count[g] = c;
+            if (!hn::AllFalse(d, inside))
+                active[nKept++] = g;
+        }
+        nActive = nKept;
+    }
+}
+
+// One band's computation. Lanes of the main loop hold points; as a lane's point finishes, the
+// lane takes the next point of the band.
+class CBandKernel {
+public:
+    CBandKernel(const CalcBand& band, const std::atomic<std::int32_t>& stop) : m_band(band), m_stop(stop) {
+        m_xs = hwy::AllocateAligned<double>(static_cast<size_t>(band.nCols));
+        for (int j = 0; j < band.nCols; ++j)
+            m_xs[j] = (static_cast<double>(j) / band.nCols) * band.dx + band.x0;
+        m_yRow = RowY(0);
+        std::fill(m_bParked, m_bParked + kL, static_cast<unsigned char>(1));
+        std::fill(m_pcell, m_pcell + kL, std::int64_t{0});
+    }
+
+    void Run() {
+        for (size_t l = 0; l < kL; ++l) {
+            Park(l);
+            Refill(l);
+        }
+        while (m_nActive > 0 && !m_bStopped) {
+            RunBlocks();
+            if (m_nReplays >= kL)
+                FlushReplays();
+        }
+        // Points whose escape is already known get their exact value even after a stop.
+        FlushReplays();
+    }
+
+private:
+    double RowY(int i) const { return (static_cast<double>(i) / m_band.nRows) * m_band.dy + m_band.y0; }
+
+    // ---- Point supply ----
+
+    // Takes up to kL new points in row-major order and queues them for the lanes. Points that
+    // escape at the first iteration are stored at once; points inside the cardioid or the disc,
+    // or with a NaN coordinate, never escape and are dropped. In the first-iterations mode every
+    // point makes its first kFirst iterations here, tested one by one, and only the survivors are
+    // queued. False when the band has no points left or the stop flag is set.
+    bool TakePoints() {
+        if (m_stop.load(std::memory_order_relaxed) != 0) {
+            m_bStopped = true;
+            return false;
+        }
+        const D d;
+        const size_t N = hn::Lanes(d);
+        size_t n = 0;
+        if (m_nRow < m_band.nRows && static_cast<size_t>(m_band.nCols - m_nCol) >= kL) {
+            // The common case, a whole batch from one row, with vector copies: the vector loads
+            // below then read what vector stores wrote, which the processor forwards at once.
+            for (size_t o = 0; o < kL; o += N) {
+                hn::StoreU(hn::LoadU(d, m_xs.get() + m_nCol + o), d, m_px + o);
+                hn::StoreU(hn::Set(d, m_yRow), d, m_py + o);
+            }
+            for (size_t t = 0; t < kL; ++t)
+                m_pcell[t] = m_nRowBase + m_nCol + static_cast<std::int64_t>(t);
+            n = kL;
+            m_nCol += static_cast<int>(kL);
+            if (m_nCol == m_band.nCols) {
+                m_nCol = 0;
+                ++m_nRow;
+                m_nRowBase += m_band.nCols;
+                m_yRow = RowY(m_nRow);
+            }
+        }
+        while (n < kL && m_nRow < m_band.nRows) {
+            const size_t take = std::min(kL - n, static_cast<size_t>(m_band.nCols - m_nCol));
+            for (size_t t = 0; t < take; ++t) {
+                m_px[n + t] = m_xs[m_nCol + t];
+                m_py[n + t] = m_yRow;
+                m_pcell[n + t] = m_nRowBase + m_nCol + static_cast<std::int64_t>(t);
+            }
+            n += take;
+            m_nCol += static_cast<int>(take);
+            if (m_nCol == m_band.nCols) {
+                m_nCol = 0;
+                ++m_nRow;
+                m_nRowBase += m_band.nCols;
+                m_yRow = RowY(m_nRow);
+            }
+        }
+        if (n == 0)
+            return false;
+        for (size_t l = n; l < kL; ++l) {
+            m_px[l] = 0.0;
+            m_py[l] = 0.0;
+        }
+
+        const V ten = hn::Set(d, kEscapeRadius2);
+        // Lanes without a point to iterate get one that escapes at once and is never stored.
+        const V dummy = hn::Set(d, 4.0);
+        V zr[kGroup], zi[kGroup], x[kGroup], y[kGroup], count[kGroup];
+        unsigned iterate[kGroup];
+        for (int g = 0; g < kGroup; ++g) {
+            x[g] = hn::LoadU(d, m_px + g * N);
+            y[g] = hn::LoadU(d, m_py + g * N);
+            if (m_band.bInvert) {
+                const V cx = hn::Set(d, m_band.cx);
+                const V cy = hn::Set(d, m_band.cy);
+                const V u = hn::Sub(x[g], cx);
+                const V v = hn::Sub(y[g], cy);
+                const V s = hn::Div(hn::Set(d, m_band.r2), hn::Add(hn::Mul(v, v), hn::Mul(u, u)));
+                x[g] = hn::Add(hn::Mul(u, s), cx);
+                y[g] = hn::Add(hn::Mul(s, v), cy);
+                hn::StoreU(x[g], d, m_px + g * N);
+                hn::StoreU(y[g], d, m_py + g * N);
+            }
+            const size_t first = g * N;
+            const M valid = hn::FirstN(d, n > first ? n - first : 0);
+            // The first iteration from z = 0 gives z = c exactly, so its test is |c|^2 > 10.
+            const V m0 = Magnitude(x[g], y[g]);
+            const M atOnce = hn::And(valid, hn::Gt(m0, ten));
+            const M go = hn::AndNot(InsideCardioidOrBulb(x[g], y[g]), hn::And(valid, hn::Le(m0, ten)));
+            for (unsigned bits = MaskBits(atOnce); bits != 0; bits &= bits - 1)
+                StoreCell(m_band.pOut + m_pcell[first + static_cast<size_t>(__builtin_ctz(bits))], 0);
+            iterate[g] = MaskBits(go);
+            x[g] = hn::IfThenElse(go, x[g], dummy);
+            y[g] = hn::IfThenElse(go, y[g], hn::Zero(d));
+            zr[g] = hn::Zero(d);
+            zi[g] = hn::Zero(d);
+        }
+        const int nFirst = m_bFirstIterations ? kFirst : 0;
+        if (nFirst > 0)
+            RunFirstIterations(zr, zi, x, y, count, nFirst);
+
+        // The outcomes of all lanes go through one loop without branches: a point that escaped
+        // is stored (others store into a local instead), a survivor is appended to the queue
+        // (others are overwritten by the next).
+        HWY_ALIGN double c[kL];
+        HWY_ALIGN double sr[kL];
+        HWY_ALIGN double si[kL];
+        std::uint64_t early = 0;
+        std::uint64_t queue = 0;
+        for (int g = 0; g < kGroup; ++g) {
+            hn::StoreU(zr[g], d, sr + g * N);
+            hn::StoreU(zi[g], d, si + g * N);
+            unsigned escaped = 0;
+            if (nFirst > 0)
+                escaped = iterate[g] & MaskBits(hn::Lt(count[g], hn::Set(d, nFirst)));
+            hn::StoreU(nFirst > 0 ? count[g] : hn::Zero(d), d, c + g * N);
+            early |= static_cast<std::uint64_t>(escaped) << (g * N);
+            queue |= static_cast<std::uint64_t>(iterate[g] & ~escaped) << (g * N);
+        }
+        std::int32_t sink = 0;
+        m_nQueueHead = 0;
+        m_nQueued = 0;
+        // Batches wholly inside the cardioid (common in zooms and inversions) have nothing to do.
+        for (size_t p = 0; p < kL && (early | queue) != 0; ++p) {
+            std::int32_t* pCell = ((early >> p) & 1u) != 0 ? m_band.pOut + m_pcell[p] : &sink;
+            StoreCell(pCell, static_cast<std::int32_t>(c[p]));
+            m_qx[m_nQueued] = m_px[p];
+            m_qy[m_nQueued] = m_py[p];
+            m_qzr[m_nQueued] = sr[p];
+            m_qzi[m_nQueued] = si[p];
+            m_qcell[m_nQueued] = m_pcell[p];
+            m_nQueued += (queue >> p) & 1u;
+        }
+        const bool bEarly = early != 0;
+        // Where no point escapes early, the first iterations are better spent in the lanes.
+        if (nFirst > 0 && !bEarly)
+            m_bFirstIterations = false;
+        m_nFirstOfQueue = nFirst;
+        return true;
+    }
+
+    // Gives lane l the next waiting point, or parks it when there is none (or the stop flag is set).
+    void Refill(size_t l) {
+        if (m_stop.load(std::memory_order_relaxed) != 0)
+            m_bStopped = true;
+        while (m_nQueueHead == m_nQueued && !m_bStopped) {
+            if (!TakePoints())
+                break;
+        }
+        if (m_bStopped || m_nQueueHead == m_nQueued) {
+            Park(l);
+            return;
+        }
+        const size_t q = m_nQueueHead++;
+        m_lx[l] = m_qx[q];
+        m_ly[l] = m_qy[q];
+        m_lzr[l] = m_qzr[q];
+        m_lzi[l] = m_qzi[q];
+        // Counts are brought up to date at the bookkeeping; until then a lane's count at the
+        // start of the next block is m_lk + m_nSince * kBlock.
+        m_lk[l] = m_nFirstOfQueue - m_nSince * kBlock;
+        // The saved state of the cycle detection is replaced at counts growing twofold, so a
+        // cycle of any length is found soon after it has come round twice.
+        m_lsr[l] = m_qzr[q];
+        m_lsi[l] = m_qzi[q];
+        m_lnext[l] = m_nFirstOfQueue + 2 * kBookEvery * kBlock;
+        m_lcell[l] = m_qcell[q];
+        if (m_bParked[l] != 0) {
+            m_bParked[l] = 0;
+            ++m_nActive;
+        }
+    }
+
+    // A parked lane iterates 0 forever and never raises an event.
+    void Park(size_t l) {
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        m_lx[l] = m_ly[l] = m_lzr[l] = m_lzi[l] = 0.0;
+        m_lk[l] = -std::numeric_limits<double>::infinity();
+        m_lsr[l] = m_lsi[l] = m_lnext[l] = nan;
+        if (m_bParked[l] == 0) {
+            m_bParked[l] = 1;
+            --m_nActive;
+        }
+    }
+
+    // ---- Main loop ----
+
+    // Runs blocks of kBlock untested iterations on all lanes, keeping the state every kSnap
+    // iterations, until after some block a lane has escaped (or, at the bookkeeping after every
+    // kBookEvery blocks, returned to its saved state or reached the cap); then hands those lanes
+    // to HandleEvents.
+    void RunBlocks() {
+        const D d;
+        const size_t N = hn::Lanes(d);
+        const V ten = hn::Set(d, kEscapeRadius2);
+        for (;;) {
+            V zr[kGroup], zi[kGroup];
+            for (int g = 0; g < kGroup; ++g) {
+                zr[g] = hn::LoadU(d, m_lzr + g * N);
+                zi[g] = hn::LoadU(d, m_lzi + g * N);
+                hn::StoreU(zr[g], d, m_snapR[0] + g * N);
+                hn::StoreU(zi[g], d, m_snapI[0] + g * N);
+            }
+            for (int s = 1; s <= kSnaps; ++s) {
+                for (int b = 0; b < kSnap; ++b) {
+#pragma GCC unroll 16
+                    for (int g = 0; g < kGroup; ++g)
+                        Step(zr[g], zi[g], hn::LoadU(d, m_lx + g * N), hn::LoadU(d, m_ly + g * N));
+                }
+                for (int g = 0; g < kGroup; ++g) {
+                    hn::StoreU(zr[g], d, m_snapR[s] + g * N);
+                    hn::StoreU(zi[g], d, m_snapI[s] + g * N);
+                }
+            }
+            bool bEvent = false;
+            for (int g = 0; g < kGroup; ++g) {
+                hn::StoreU(zr[g], d, m_lzr + g * N);
+                hn::StoreU(zi[g], d, m_lzi + g * N);
+                const M escaped = hn::Not(hn::Le(Magnitude(zr[g], zi[g]), ten));
+                m_event[g] = MaskBits(escaped);
+                bEvent |= m_event[g] != 0;
+            }
+            if (++m_nSince == kBookEvery)
+                bEvent |= Bookkeeping(zr, zi);
+            if (bEvent)
+                break;
+        }
+        HandleEvents();
+    }
+
+    // Brings the lanes' iteration counts up to date and runs the cycle detection: a lane whose
+    // state equals its saved state bit for bit repeats it forever; the saved state is replaced
+    // once the count reaches the lane's next save point, which then doubles. Lanes that cycled
+    // or reached the cap become events.
+    bool Bookkeeping(const V (&zr)[kGroup], const V (&zi)[kGroup]) {
+        const D d;
+        const size_t N = hn::Lanes(d);
+        const V done = hn::Set(d, static_cast<double>(kBookEvery * kBlock));
+        const V cap = hn::Set(d, kMaxIterations);
+        bool bEvent = false;
+        for (int g = 0; g < kGroup; ++g) {
+            const size_t o = g * N;
+            const V k = hn::Add(hn::LoadU(d, m_lk + o), done);
+            const V sr = hn::LoadU(d, m_lsr + o);
+            const V si = hn::LoadU(d, m_lsi + o);
+            const V next = hn::LoadU(d, m_lnext + o);
+            const M ended = hn::Or(hn::And(hn::Eq(zr[g], sr), hn::Eq(zi[g], si)), hn::Ge(k, cap));
+            const M save = hn::Ge(k, next);
+            hn::StoreU(hn::IfThenElse(save, zr[g], sr), d, m_lsr + o);
+            hn::StoreU(hn::IfThenElse(save, zi[g], si), d, m_lsi + o);
+            hn::StoreU(hn::IfThenElse(save, hn::Add(next, next), next), d, m_lnext + o);
+            hn::StoreU(k, d, m_lk + o);
+            const unsigned bits = MaskBits(ended);
+            m_event[g] |= bits;
+            bEvent |= bits != 0;
+        }
+        m_nSince = 0;
+        return bEvent;
+    }
+
+    // Lanes that escaped inside the last block are queued for replay from the kept state just
+    // before the escape; lanes that cycled or reached the cap keep their 0. Each of them takes a
+    // new point.
+    void HandleEvents() {
+        const size_t N = hn::Lanes(D());
+        std::uint64_t events = 0;
+        for (int g = 0; g < kGroup; ++g)
+            events |= static_cast<std::uint64_t>(m_event[g]) << (g * N);
+        for (; events != 0; events &= events - 1) {
+            const size_t l = static_cast<size_t>(__builtin_ctzll(events));
+            // The last kept state that has not escaped; an escape lasts, so a binary search
+            // finds it. A lane that did not escape keeps all of them, up to its final state.
+            int s = 0;
+            for (int step = kSnaps / 2; step > 0; step /= 2)
+                s += (Magnitude(m_snapR[s + step][l], m_snapI[s + step][l]) <= kEscapeRadius2) ? step : 0;
+            if (!(Magnitude(m_lzr[l], m_lzi[l]) <= kEscapeRadius2)) {
+                // The iteration count at the start of the last block.
+                const double kStart = m_lk[l] + (m_nSince - 1) * kBlock;
+                // A point that escapes in its first block, while new points go to the lanes
+                // directly, shows that they should make their first iterations apart again.
+                if (kStart == 0.0)
+                    m_bFirstIterations = true;
+                const size_t r = m_nReplays++;
+                m_rx[r] = m_lx[l];
+                m_ry[r] = m_ly[l];
+                m_rzr[r] = m_snapR[s][l];
+                m_rzi[r] = m_snapI[s][l];
+                m_rk[r] = kStart + s * kSnap;
+                m_rcell[r] = m_lcell[l];
+            }
+            Refill(l);
+        }
+    }
+
+    // ---- Replay ----
+
+    // Replays kSnap iterations from each kept state one by one and stores each point's exact
+    // escape index (none when it lies at or past the cap).
+    void FlushReplays() {
+        const D d;
+        const size_t N = hn::Lanes(d);
+        for (size_t start = 0; start < m_nReplays; start += kL) {
+            const size_t n = std::min(kL, m_nReplays - start);
+            for (size_t l = n; l < kL; ++l) {
+                m_rx[start + l] = m_ry[start + l] = m_rzr[start + l] = m_rzi[start + l] = 0.0;
+                m_rk[start + l] = 0.0;
+            }
+            V zr[kGroup], zi[kGroup], x[kGroup], y[kGroup], count[kGroup];
+            for (int g = 0; g < kGroup; ++g) {
+                const size_t o = start + g * N;
+                x[g] = hn::LoadU(d, m_rx + o);
+                y[g] = hn::LoadU(d, m_ry + o);
+                zr[g] = hn::LoadU(d, m_rzr + o);
+                zi[g] = hn::LoadU(d, m_rzi + o);
+            }
+            RunCounted(zr, zi, x, y, count, kSnap);
+            for (int g = 0; g < kGroup; ++g) {
+                HWY_ALIGN double c[kN];
+                hn::StoreU(count[g], d, c);
+                for (size_t l = 0; l < N && g * N + l < n; ++l) {
+                    const size_t r = start + g * N + l;
+                    const double k = m_rk[r] + c[l];
+                    if (c[l] < kSnap && k < kMaxIterations)
+                        StoreCell(m_band.pOut + m_rcell[r], static_cast<std::int32_t>(k));
+                }
+            }
+        }
+        m_nReplays = 0;
+    }
+
+    const CalcBand& m_band;
+    const std::atomic<std::int32_t>& m_stop;
+    bool m_bStopped = false;
+    hwy::AlignedFreeUniquePtr<double[]> m_xs; // real coordinate of each column
+
+    // The next point to take: row, column, the row's first cell and its imaginary coordinate.
+    int m_nRow = 0;
+    int m_nCol = 0;
+    std::int64_t m_nRowBase = 0;
+    double m_yRow = 0.0;
+    // Whether new points make their first iterations before they take a lane.
+    bool m_bFirstIterations = true;
+
+    // Points being taken.
+    HWY_ALIGN double m_px[kL];
+    HWY_ALIGN double m_py[kL];
+    std::int64_t m_pcell[kL];
+
+    // Points waiting for a lane, all with the same number of iterations made.
+    double m_qx[kL], m_qy[kL], m_qzr[kL], m_qzi[kL];
+    std::int64_t m_qcell[kL];
+    size_t m_nQueueHead = 0;
+    size_t m_nQueued = 0;
+    int m_nFirstOfQueue = 0;
+
+    // Lanes of the main loop: the point, the state, the iterations made, the saved state of the
+    // cycle detection and the iteration count at which it is next replaced, the cell.
+    HWY_ALIGN double m_lx[kL];
+    HWY_ALIGN double m_ly[kL];
+    HWY_ALIGN double m_lzr[kL];
+    HWY_ALIGN double m_lzi[kL];
+    HWY_ALIGN double m_lk[kL];
+    HWY_ALIGN double m_lsr[kL];
+    HWY_ALIGN double m_lsi[kL];
+    HWY_ALIGN double m_lnext[kL];
+    std::int64_t m_lcell[kL];
+    // The states of the last block every kSnap iterations, from its start (0) to its end.
+    HWY_ALIGN double m_snapR[kSnaps + 1][kL];
+    HWY_ALIGN double m_snapI[kSnaps + 1][kL];
+    unsigned char m_bParked[kL];
+    size_t m_nActive = 0;
+    unsigned m_event[kGroup] = {};
+    // Blocks run since the last bookkeeping.
+    int m_nSince = 0;
+
+    // Stretches to replay: the point, the kept state, its iteration count, the cell. One round
+    // of events adds at most kL to fewer than kL waiting.
+    HWY_ALIGN double m_rx[2 * kL];
+    HWY_ALIGN double m_ry[2 * kL];
+    HWY_ALIGN double m_rzr[2 * kL];
+    HWY_ALIGN double m_rzi[2 * kL];
+    HWY_ALIGN double m_rk[2 * kL];
+    std::int64_t m_rcell[2 * kL];
+    size_t m_nReplays = 0;
+};
+
+void ComputeBandFastT(const CalcBand& band, const std::atomic<std::int32_t>& stop) {
+    if (band.nRows <= 0 || band.nCols <= 0)
+        return;
+    CBandKernel kernel(band, stop);
+    kernel.Run();
+}
+
+const char* TargetNameT() {
+    return hwy::TargetName(HWY_TARGET);
+}
+
+// NOLINTNEXTLINE(google-readability-namespace-comments)
+} // namespace HWY_NAMESPACE
+} // namespace quadralume_fast
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace quadralume_fast {
+HWY_EXPORT(ComputeBandFastT);
+HWY_EXPORT(TargetNameT);
+} // namespace quadralume_fast
+
+void ComputeBandFast(const CalcBand& band, const std::atomic<std::int32_t>& stop) {
+    HWY_DYNAMIC_DISPATCH(quadralume_fast::ComputeBandFastT)(band, stop);
+}
+
+const char* FastKernelTargetName() {
+    return HWY_DYNAMIC_DISPATCH(quadralume_fast::TargetNameT)();
+}
+#endif
