@@ -1,49 +1,28 @@
-// Peak memory of a 2000-point run with its colour and display images, measured in a child process
-// so that nothing else this program allocated counts.
-#include "app/FractalApp.h"
-#include "engine/WinThreadCalc.h"
-#include "ui/ImageWnd.h"
-
+// Peak memory of a 2000-point run with its colour and display images, measured on a process of
+// its own so that nothing else this program allocated counts.
 #include <benchmark/benchmark.h>
 
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <thread>
+extern char** environ;
 
 namespace {
 
-void RunAndShow() {
-    CFractalApp app;
-    app.m_nResolution = 2000;
-    app.StartRun();
-    CImageWnd view;
-    view.MoveWindow(0, 0, 840, 840);
-    for (;;) {
-        view.Recolor();
-        view.ResampleDisplay();
-        bool busy = false;
-        for (const CWinThreadCalc* pWorker : app.m_workers)
-            busy = busy || (pWorker != nullptr && pWorker->m_bBusy.load(std::memory_order_acquire) != 0);
-        if (!busy)
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
-    view.Recolor();
-    view.ResampleDisplay();
-}
-
-long ChildPeakKiB(void (*work)()) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        work();
-        _exit(0);
-    }
+// The peak resident size of the probe, in KiB, or -1 when it failed.
+long ProbePeakKiB(const char* mode) {
+    char path[] = QUADRALUME_MEMORY_PROBE;
+    char arg[16] = {};
+    for (int i = 0; mode[i] != '\0' && i < 15; ++i)
+        arg[i] = mode[i];
+    char* argv[] = {path, arg, nullptr};
+    pid_t pid = 0;
+    if (posix_spawn(&pid, path, nullptr, nullptr, argv, environ) != 0)
+        return -1;
     int status = 0;
     rusage usage{};
-    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return -1;
     return usage.ru_maxrss;
 }
@@ -51,11 +30,11 @@ long ChildPeakKiB(void (*work)()) {
 void BM_PeakMemoryOf2000PointRun(benchmark::State& state) {
     long baseline = 0, peak = 0;
     for (auto _ : state) {
-        baseline = ChildPeakKiB([] {});
-        peak = ChildPeakKiB(&RunAndShow);
+        baseline = ProbePeakKiB("baseline");
+        peak = ProbePeakKiB("run");
     }
     if (baseline < 0 || peak < 0) {
-        state.SkipWithError("child process failed");
+        state.SkipWithError("the memory probe failed");
         return;
     }
     // Count image and colour image of 2000 x 2000 32-bit values, display image of 800 x 800.
