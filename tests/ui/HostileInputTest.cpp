@@ -73,4 +73,27 @@ TEST_F(HostileInputTest, RegionTextsAreRefusedOrComputeSafely) {
     }
 }
 
+TEST_F(HostileInputTest, DragOverAHugeRegionOpensTheDialogWithoutHarm) {
+    SetViewClientSize(640, 640);
+    const double big = 1e308;
+    struct Case {
+        double x1, y1, x2, y2;
+    };
+    const Case cases[] = {{-big, -big, big, big}, {0, 0, 5e-324, 5e-324}, {1, 1, 1, 1}};
+    for (const Case& c : cases) {
+        m_pApp->SetRegion(c.x1, c.y1, c.x2, c.y2);
+        std::vector<std::string> texts;
+        OnNextDialog([&](CDialog& dlg) {
+            for (int id = IDC_X_START; id <= IDC_Y_END; ++id)
+                texts.push_back(dlg.GetDlgItemText(id));
+        }, IDCANCEL);
+        Mouse(WM_LBUTTONDOWN, CPoint(100, 100));
+        Mouse(WM_MOUSEMOVE, CPoint(400, 500));
+        Mouse(WM_LBUTTONUP, CPoint(400, 500));
+        EXPECT_EQ(texts.size(), 4u);
+        EXPECT_EQ(m_pApp->m_xMin, c.x1);
+        EXPECT_EQ(m_pApp->m_xMax, c.x2);
+    }
+}
+
 } // namespace
