@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the normal build, the whole suite under AddressSanitizer with
-# UndefinedBehaviorSanitizer, the threaded tests under ThreadSanitizer, and a bounded fuzz run.
+# Builds and runs every test: the normal build, a bounded fuzz run, the whole suite under
+# AddressSanitizer with UndefinedBehaviorSanitizer, and the threaded tests under ThreadSanitizer.
 # Any failure or sanitizer report fails the run.
 set -euo pipefail
 
@@ -20,6 +20,11 @@ cmake -S "$here" -B "$here/build/test" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$here/build/test" -j "$jobs"
 ctest --test-dir "$here/build/test" -j "$jobs" --output-on-failure
 
+if [ -x "$here/fuzz/run.sh" ]; then
+    echo "== fuzzing the number reader"
+    "$here/fuzz/run.sh"
+fi
+
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer"
 build asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUADRALUME_SANITIZE=address
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1" \
@@ -32,7 +37,3 @@ build tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUADRALUME_SANITIZE=thread
 TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" \
     ctest --test-dir "$here/build/tsan" -j "$jobs" --output-on-failure -L tsan
 
-if [ -x "$here/fuzz/run.sh" ]; then
-    echo "== fuzzing the number reader"
-    "$here/fuzz/run.sh"
-fi
