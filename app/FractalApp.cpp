@@ -27,7 +27,9 @@ CFractalApp::~CFractalApp() {
     m_pCounts = nullptr;
 }
 
-CFractalApp* GetFractalApp() { return static_cast<CFractalApp*>(AfxGetApp()); }
+CFractalApp* GetFractalApp() {
+    return static_cast<CFractalApp*>(AfxGetApp());
+}
 
 void CFractalApp::SetRegion(double x1, double y1, double x2, double y2) {
     if (x1 > x2) {
@@ -64,6 +66,10 @@ void CFractalApp::GetColorSettings(int& palette, int& invertBrightness, int& rev
     reverseOrder = m_bReverseOrder;
 }
 
-std::int32_t CFractalApp::GetCount(int k) const { return LoadCell(m_pCounts + k); }
+std::int32_t CFractalApp::GetCount(int k) const {
+    return LoadCell(m_pCounts + k);
+}
 
-BOOL CFractalApp::AreGuidesVisible() const { return (m_bShowGuides != 0 && m_bInversion == 0) ? 1 : 0; }
+BOOL CFractalApp::AreGuidesVisible() const {
+    return (m_bShowGuides != 0 && m_bInversion == 0) ? 1 : 0;
+}

@@ -5,9 +5,11 @@
 
 IMPLEMENT_DYNCREATE(CWinThreadCalc, CWinThread)
 
+// clang-format off
 BEGIN_MESSAGE_MAP(CWinThreadCalc, CWinThread)
 ON_THREAD_MESSAGE(WM_CALC_QUIT, OnCalcQuit)
 END_MESSAGE_MAP()
+// clang-format on
 
 CWinThreadCalc::CWinThreadCalc() = default;
 

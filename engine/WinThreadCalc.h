@@ -17,8 +17,8 @@ public:
     ~CWinThreadCalc() override;
 
     // Stores the band; called by the main thread while the thread is suspended.
-    void Setup(std::int32_t* pOut, int nCols, int nRows, double x0, double y0, double dx, double dy, int bInvert,
-               double cx, double cy, double r2);
+    void Setup(std::int32_t* pOut, int nCols, int nRows, double x0, double y0, double dx, double dy,
+               int bInvert, double cx, double cy, double r2);
 
     // Computes the band on the calling thread, clears m_bBusy and returns TRUE (the message loop
     // follows when the framework calls it on the worker's thread).

@@ -92,7 +92,7 @@ public:
     BOOL CreatePointFont(int nPointSize, const char* lpszFaceName, CDC* pDC = nullptr);
     BOOL DeleteObject() override;
 
-    int m_nPixelHeight = 0;   // the em height in pixels that the point size gives
+    int m_nPixelHeight = 0;    // the em height in pixels that the point size gives
     std::string m_strFaceName; // as asked for; the layer substitutes at drawing time
 };
 
@@ -126,7 +126,7 @@ public:
 
     CGdiObject* SelectStockObject(int nIndex);
     CGdiObject* SelectObject(CGdiObject* pObject); // returns the previous object of the same kind
-    int SetROP2(int nDrawMode);                     // returns the previous mode
+    int SetROP2(int nDrawMode);                    // returns the previous mode
     COLORREF SetTextColor(COLORREF crColor);
     COLORREF SetBkColor(COLORREF crColor);
     int SetBkMode(int nBkMode);
@@ -142,8 +142,9 @@ public:
     BOOL SetPixelV(int x, int y, COLORREF crColor);
 
     // Copies 32-bit BI_RGB pixels; a positive biHeight means the first row in memory is the bottom.
-    int StretchDIBits(int xDest, int yDest, int nDestWidth, int nDestHeight, int xSrc, int ySrc, int nSrcWidth,
-                      int nSrcHeight, const void* lpBits, const BITMAPINFO* lpBitsInfo, UINT iUsage, DWORD dwRop);
+    int StretchDIBits(int xDest, int yDest, int nDestWidth, int nDestHeight, int xSrc, int ySrc,
+                      int nSrcWidth, int nSrcHeight, const void* lpBits, const BITMAPINFO* lpBitsInfo,
+                      UINT iUsage, DWORD dwRop);
 
     // Draws the text with its cell's top-left corner at (x, y), the cell filled with the
     // background colour when the mode is opaque.

@@ -35,7 +35,6 @@ QWidget* AfxGetNativeWindow(const CWnd* pWnd);
 // already holds it; does nothing for other widgets and for disabled windows.
 void AfxRestoreFocus(QWidget* pNativeWindow);
 
-
 namespace {
 // What a failed exchange throws; UpdateData catches it.
 struct DataExchangeFailure {};

@@ -22,7 +22,8 @@ class CDialog;
 // Fail shows nothing itself; the DDX routine has already warned, and UpdateData returns FALSE.
 class CDataExchange {
 public:
-    CDataExchange(CDialog* pDlgWnd, BOOL bSaveAndValidate) : m_bSaveAndValidate(bSaveAndValidate), m_pDlgWnd(pDlgWnd) {}
+    CDataExchange(CDialog* pDlgWnd, BOOL bSaveAndValidate)
+        : m_bSaveAndValidate(bSaveAndValidate), m_pDlgWnd(pDlgWnd) {}
     BOOL m_bSaveAndValidate;
     CDialog* m_pDlgWnd;
     int m_idLastControl = 0;

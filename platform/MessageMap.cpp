@@ -3,7 +3,9 @@
 
 const CRuntimeClass CObject::classCObject = {"CObject", nullptr, nullptr};
 
-const CRuntimeClass* CObject::GetRuntimeClass() const { return &classCObject; }
+const CRuntimeClass* CObject::GetRuntimeClass() const {
+    return &classCObject;
+}
 
 bool CRuntimeClass::IsDerivedFrom(const CRuntimeClass* pBase) const {
     for (const CRuntimeClass* p = this; p != nullptr; p = p->m_pBaseClass) {

@@ -46,13 +46,19 @@ public:                                                                         
 
 #define IMPLEMENT_DYNAMIC(theClass, baseClass)                                                               \
     const CRuntimeClass theClass::class##theClass = {#theClass, nullptr, RUNTIME_CLASS(baseClass)};          \
-    const CRuntimeClass* theClass::GetRuntimeClass() const { return RUNTIME_CLASS(theClass); }
+    const CRuntimeClass* theClass::GetRuntimeClass() const {                                                 \
+        return RUNTIME_CLASS(theClass);                                                                      \
+    }
 
 #define IMPLEMENT_DYNCREATE(theClass, baseClass)                                                             \
-    CObject* theClass::CreateObject() { return new theClass; }                                              \
+    CObject* theClass::CreateObject() {                                                                      \
+        return new theClass;                                                                                 \
+    }                                                                                                        \
     const CRuntimeClass theClass::class##theClass = {#theClass, &theClass::CreateObject,                     \
                                                      RUNTIME_CLASS(baseClass)};                              \
-    const CRuntimeClass* theClass::GetRuntimeClass() const { return RUNTIME_CLASS(theClass); }
+    const CRuntimeClass* theClass::GetRuntimeClass() const {                                                 \
+        return RUNTIME_CLASS(theClass);                                                                      \
+    }
 
 // What kind of event a map entry answers.
 enum class MsgKind {
@@ -68,14 +74,14 @@ struct MsgArgs {
     UINT message = 0;
     WPARAM wParam = 0;
     LPARAM lParam = 0;
-    CPoint point;           // mouse messages: client coordinates, negative outside the window
-    UINT nFlags = 0;        // mouse messages: key-state flags
-    CSize size;             // WM_SIZE: the new client size
-    UINT nType = 0;         // WM_SIZE: kind of sizing
-    CCmdUI* pCmdUI = nullptr; // UpdateCommand entries
-    const void* pCreate = nullptr; // WM_CREATE: the creation data
+    CPoint point;                    // mouse messages: client coordinates, negative outside the window
+    UINT nFlags = 0;                 // mouse messages: key-state flags
+    CSize size;                      // WM_SIZE: the new client size
+    UINT nType = 0;                  // WM_SIZE: kind of sizing
+    CCmdUI* pCmdUI = nullptr;        // UpdateCommand entries
+    const void* pCreate = nullptr;   // WM_CREATE: the creation data
     class CWnd* pOtherWnd = nullptr; // WM_SETFOCUS: the window that lost the focus
-    LRESULT result = 0;     // what the handler answers (WM_CREATE: 0 or -1)
+    LRESULT result = 0;              // what the handler answers (WM_CREATE: 0 or -1)
 };
 
 using MsgHandler = void (*)(CCmdTarget* pTarget, MsgArgs& args);
@@ -137,29 +143,32 @@ public:                                                                         
     const MsgMap* GetMessageMap() const override;
 
 #define BEGIN_MESSAGE_MAP(theClass, baseClass)                                                               \
-    const MsgMap* theClass::GetMessageMap() const { return GetThisMessageMap(); }                           \
+    const MsgMap* theClass::GetMessageMap() const {                                                          \
+        return GetThisMessageMap();                                                                          \
+    }                                                                                                        \
     const MsgMap* theClass::GetThisMessageMap() {                                                            \
         using ThisClass [[maybe_unused]] = theClass;                                                         \
         using TheBaseClass = baseClass;                                                                      \
         static const MsgMapEntry entries[] = {
 
 #define END_MESSAGE_MAP()                                                                                    \
-    {MsgKind::End, 0, nullptr}                                                                               \
+    { MsgKind::End, 0, nullptr }                                                                             \
     }                                                                                                        \
     ;                                                                                                        \
-    static const MsgMap messageMap = {&TheBaseClass::GetThisMessageMap, &entries[0]};                       \
+    static const MsgMap messageMap = {&TheBaseClass::GetThisMessageMap, &entries[0]};                        \
     return &messageMap;                                                                                      \
     }
 
 #define AFX_MAP_ENTRY(kind, id, call)                                                                        \
-    {kind, (id), [](CCmdTarget* pTarget, MsgArgs& a) {                                                      \
+    {kind, (id), [](CCmdTarget* pTarget, MsgArgs& a) {                                                       \
          auto* self = static_cast<ThisClass*>(pTarget);                                                      \
          (void)a;                                                                                            \
          call;                                                                                               \
      }},
 
 #define ON_COMMAND(id, memberFxn) AFX_MAP_ENTRY(MsgKind::Command, id, self->memberFxn())
-#define ON_UPDATE_COMMAND_UI(id, memberFxn) AFX_MAP_ENTRY(MsgKind::UpdateCommand, id, self->memberFxn(a.pCmdUI))
+#define ON_UPDATE_COMMAND_UI(id, memberFxn)                                                                  \
+    AFX_MAP_ENTRY(MsgKind::UpdateCommand, id, self->memberFxn(a.pCmdUI))
 #define ON_THREAD_MESSAGE(message, memberFxn)                                                                \
     AFX_MAP_ENTRY(MsgKind::Thread, message, self->memberFxn(a.wParam, a.lParam))
 #define ON_WM_PAINT() AFX_MAP_ENTRY(MsgKind::Window, WM_PAINT, self->OnPaint())
@@ -168,6 +177,7 @@ public:                                                                         
     AFX_MAP_ENTRY(MsgKind::Window, WM_CREATE,                                                                \
                   a.result = self->OnCreate(static_cast<const CREATESTRUCT*>(a.pCreate)))
 #define ON_WM_SETFOCUS() AFX_MAP_ENTRY(MsgKind::Window, WM_SETFOCUS, self->OnSetFocus(a.pOtherWnd))
-#define ON_WM_LBUTTONDOWN() AFX_MAP_ENTRY(MsgKind::Window, WM_LBUTTONDOWN, self->OnLButtonDown(a.nFlags, a.point))
+#define ON_WM_LBUTTONDOWN()                                                                                  \
+    AFX_MAP_ENTRY(MsgKind::Window, WM_LBUTTONDOWN, self->OnLButtonDown(a.nFlags, a.point))
 #define ON_WM_LBUTTONUP() AFX_MAP_ENTRY(MsgKind::Window, WM_LBUTTONUP, self->OnLButtonUp(a.nFlags, a.point))
 #define ON_WM_MOUSEMOVE() AFX_MAP_ENTRY(MsgKind::Window, WM_MOUSEMOVE, self->OnMouseMove(a.nFlags, a.point))

@@ -15,9 +15,13 @@ template <typename T> const T* FindById(std::span<const T> items, UINT id) {
 }
 } // namespace
 
-void AfxSetResourceSet(const ResourceSet* pResources) { g_pResources.store(pResources); }
+void AfxSetResourceSet(const ResourceSet* pResources) {
+    g_pResources.store(pResources);
+}
 
-const ResourceSet* AfxGetResourceSet() { return g_pResources.load(); }
+const ResourceSet* AfxGetResourceSet() {
+    return g_pResources.load();
+}
 
 const MenuTemplate* AfxFindMenu(UINT id) {
     const ResourceSet* p = AfxGetResourceSet();

@@ -38,7 +38,6 @@ QWidget* AfxGetNativeWindow(const CWnd* pWnd);
 // already holds it; does nothing for other widgets and for disabled windows.
 void AfxRestoreFocus(QWidget* pNativeWindow);
 
-
 // ---------------------------------------------------------------------------------------------
 // Window classes and cursors
 

@@ -73,8 +73,8 @@ public:
 
     virtual BOOL PreCreateWindow(CREATESTRUCT& cs);
     // A child when pParentWnd is given (inside the parent's client area), else a top-level window.
-    virtual BOOL Create(const char* lpszClassName, const char* lpszWindowName, DWORD dwStyle, const CRect& rect,
-                        CWnd* pParentWnd, UINT nID, void* pContext = nullptr);
+    virtual BOOL Create(const char* lpszClassName, const char* lpszWindowName, DWORD dwStyle,
+                        const CRect& rect, CWnd* pParentWnd, UINT nID, void* pContext = nullptr);
     virtual BOOL DestroyWindow();
 
     // The window, or null while it does not exist.

@@ -39,11 +39,16 @@ constexpr MenuTemplate kMenus[] = {{IDR_MAIN, kMainMenu}};
 // None of these commands has a handler: the keys exist and do nothing.
 constexpr std::uint8_t kVirt = FVIRTKEY | FNOINVERT;
 constexpr AccelEntry kMainAccel[] = {
-    {kVirt | FCONTROL, 'C', ID_EDIT_COPY},     {kVirt | FCONTROL, 'V', ID_EDIT_PASTE},
-    {kVirt | FALT, VK_BACK, ID_EDIT_UNDO},     {kVirt | FSHIFT, VK_DELETE, ID_EDIT_CUT},
-    {kVirt, VK_F6, ID_NEXT_PANE},              {kVirt | FSHIFT, VK_F6, ID_PREV_PANE},
-    {kVirt | FCONTROL, VK_INSERT, ID_EDIT_COPY}, {kVirt | FSHIFT, VK_INSERT, ID_EDIT_PASTE},
-    {kVirt | FCONTROL, 'X', ID_EDIT_CUT},      {kVirt | FCONTROL, 'Z', ID_EDIT_UNDO},
+    {kVirt | FCONTROL, 'C', ID_EDIT_COPY},
+    {kVirt | FCONTROL, 'V', ID_EDIT_PASTE},
+    {kVirt | FALT, VK_BACK, ID_EDIT_UNDO},
+    {kVirt | FSHIFT, VK_DELETE, ID_EDIT_CUT},
+    {kVirt, VK_F6, ID_NEXT_PANE},
+    {kVirt | FSHIFT, VK_F6, ID_PREV_PANE},
+    {kVirt | FCONTROL, VK_INSERT, ID_EDIT_COPY},
+    {kVirt | FSHIFT, VK_INSERT, ID_EDIT_PASTE},
+    {kVirt | FCONTROL, 'X', ID_EDIT_CUT},
+    {kVirt | FCONTROL, 'Z', ID_EDIT_UNDO},
 };
 constexpr AccelTemplate kAccels[] = {{IDR_MAIN, kMainAccel}};
 
@@ -73,8 +78,8 @@ constexpr DialogControlTemplate kAboutControls[] = {
     // Wider than 119 units so that the line is not cut in the substituted Japanese face; it still
     // ends left of the OK button.
     {DlgCtrlKind::Static, -1, "Quadralume\u3000Quadralume Version 1.0", 40, 10, 136, 8, DCS_NOPREFIX},
-    {DlgCtrlKind::Static, -1, "二次写像 z ← z² + c の脱出時間図を描きます\n(C) Quadralume の開発者", 40, 25, 175, 23,
-     DCS_MULTILINE},
+    {DlgCtrlKind::Static, -1, "二次写像 z ← z² + c の脱出時間図を描きます\n(C) Quadralume の開発者", 40, 25,
+     175, 23, DCS_MULTILINE},
     {DlgCtrlKind::DefPushButton, IDOK, "OK", 178, 7, 50, 14, DCS_TABSTOP},
 };
 
@@ -111,13 +116,14 @@ constexpr DialogControlTemplate kColorControls[] = {
 constexpr DialogControlTemplate kInvertControls[] = {
     {DlgCtrlKind::DefPushButton, IDOK, "OK", 130, 7, 50, 14, DCS_TABSTOP},
     {DlgCtrlKind::PushButton, IDCANCEL, "ｷｬﾝｾﾙ", 130, 24, 50, 14, DCS_TABSTOP},
-    {DlgCtrlKind::Static, -1, "反転の基準距離\n\n計算領域の幅の長いほうを１とした時の相対量で指定", 10, 15, 85, 35,
-     DCS_LEFT | DCS_MULTILINE},
+    {DlgCtrlKind::Static, -1, "反転の基準距離\n\n計算領域の幅の長いほうを１とした時の相対量で指定", 10, 15,
+     85, 35, DCS_LEFT | DCS_MULTILINE},
     {DlgCtrlKind::Edit, IDC_INVERT_RATIO, "", 15, 55, 50, 15, kEdit},
 };
 
 constexpr DialogTemplate kDialogs[] = {
-    {IDD_ABOUT, "Quadralume\u3000Quadralumeのﾊﾞｰｼﾞｮﾝ情報", 235, 55, kDialogFont, 9, kDialogStyle, kAboutControls},
+    {IDD_ABOUT, "Quadralume\u3000Quadralumeのﾊﾞｰｼﾞｮﾝ情報", 235, 55, kDialogFont, 9, kDialogStyle,
+     kAboutControls},
     {IDD_REGION, "計算領域", 309, 91, kDialogFont, 9, kDialogStyle, kRegionControls},
     {IDD_COLOR, "色の指定", 279, 91, kDialogFont, 9, kDialogStyle, kColorControls},
     {IDD_INVERT, "反転して計算", 189, 87, kDialogFont, 9, kDialogStyle, kInvertControls},
@@ -163,8 +169,11 @@ void RenderIcon(std::uint32_t* argb, int size) {
 
 constexpr IconTemplate kIcons[] = {{IDR_MAIN, &RenderIcon}};
 
-constexpr ResourceSet kResources = {kMenus, kAccels, kDialogs, kStrings, kIcons, QUADRALUME_VERSION, "quadralume"};
+constexpr ResourceSet kResources = {kMenus,      kAccels, kDialogs, kStrings, kIcons, QUADRALUME_VERSION,
+                                    "quadralume"};
 
 } // namespace
 
-const ResourceSet& QuadralumeResources() { return kResources; }
+const ResourceSet& QuadralumeResources() {
+    return kResources;
+}

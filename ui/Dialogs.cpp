@@ -22,6 +22,8 @@ void CColorDlg::DoDataExchange(CDataExchange* pDX) {
 
 CInvertDlg::CInvertDlg(CWnd* pParent) : CDialog(IDD_INVERT, pParent) {}
 
-void CInvertDlg::DoDataExchange(CDataExchange* pDX) { DDX_Text(pDX, IDC_INVERT_RATIO, m_ratio); }
+void CInvertDlg::DoDataExchange(CDataExchange* pDX) {
+    DDX_Text(pDX, IDC_INVERT_RATIO, m_ratio);
+}
 
 CAboutDlg::CAboutDlg() : CDialog(IDD_ABOUT, nullptr) {}

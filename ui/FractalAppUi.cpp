@@ -6,6 +6,7 @@
 #include "ui/Dialogs.h"
 #include "ui/MainFrame.h"
 
+// clang-format off
 BEGIN_MESSAGE_MAP(CFractalApp, CWinApp)
     ON_COMMAND(ID_APP_ABOUT, OnAppAbout)
     ON_COMMAND(ID_CALC_START, OnCalcStart)
@@ -19,6 +20,7 @@ BEGIN_MESSAGE_MAP(CFractalApp, CWinApp)
     ON_UPDATE_COMMAND_UI(ID_QUALITY_LOW, OnUpdateQualityLow)
     ON_UPDATE_COMMAND_UI(ID_QUALITY_NORMAL, OnUpdateQualityNormal)
 END_MESSAGE_MAP()
+// clang-format on
 
 BOOL CFractalApp::InitInstance() {
     Enable3dControlsStatic();
@@ -96,9 +98,21 @@ void CFractalApp::OnCalcInvert() {
     StartRun();
 }
 
-void CFractalApp::OnQualityHigh() { m_nResolution = 2000; }
-void CFractalApp::OnQualityLow() { m_nResolution = 300; }
-void CFractalApp::OnQualityNormal() { m_nResolution = 1000; }
-void CFractalApp::OnUpdateQualityHigh(CCmdUI* pCmdUI) { pCmdUI->SetCheck(m_nResolution == 2000 ? 1 : 0); }
-void CFractalApp::OnUpdateQualityLow(CCmdUI* pCmdUI) { pCmdUI->SetCheck(m_nResolution == 300 ? 1 : 0); }
-void CFractalApp::OnUpdateQualityNormal(CCmdUI* pCmdUI) { pCmdUI->SetCheck(m_nResolution == 1000 ? 1 : 0); }
+void CFractalApp::OnQualityHigh() {
+    m_nResolution = 2000;
+}
+void CFractalApp::OnQualityLow() {
+    m_nResolution = 300;
+}
+void CFractalApp::OnQualityNormal() {
+    m_nResolution = 1000;
+}
+void CFractalApp::OnUpdateQualityHigh(CCmdUI* pCmdUI) {
+    pCmdUI->SetCheck(m_nResolution == 2000 ? 1 : 0);
+}
+void CFractalApp::OnUpdateQualityLow(CCmdUI* pCmdUI) {
+    pCmdUI->SetCheck(m_nResolution == 300 ? 1 : 0);
+}
+void CFractalApp::OnUpdateQualityNormal(CCmdUI* pCmdUI) {
+    pCmdUI->SetCheck(m_nResolution == 1000 ? 1 : 0);
+}

@@ -5,6 +5,7 @@
 #include "platform/Dc.h"
 #include "ui/PaintLayout.h"
 
+// clang-format off
 BEGIN_MESSAGE_MAP(CImageWnd, CWnd)
     ON_WM_PAINT()
     ON_WM_SIZE()
@@ -12,6 +13,7 @@ BEGIN_MESSAGE_MAP(CImageWnd, CWnd)
     ON_WM_LBUTTONUP()
     ON_WM_MOUSEMOVE()
 END_MESSAGE_MAP()
+// clang-format on
 
 BOOL CImageWnd::PreCreateWindow(CREATESTRUCT& cs) {
     if (!CWnd::PreCreateWindow(cs))
@@ -49,8 +51,8 @@ void CImageWnd::OnPaint() {
     bmi.bmiHeader.biBitCount = 32;
     bmi.bmiHeader.biCompression = BI_RGB;
     if (m_pDisplay != nullptr && m_nDispWidth > 0 && m_nDispHeight > 0) {
-        dc.StretchDIBits(l.left, l.top, m_nDispWidth, m_nDispHeight, 0, 0, m_nDispWidth, m_nDispHeight, m_pDisplay,
-                         &bmi, DIB_RGB_COLORS, SRCCOPY);
+        dc.StretchDIBits(l.left, l.top, m_nDispWidth, m_nDispHeight, 0, 0, m_nDispWidth, m_nDispHeight,
+                         m_pDisplay, &bmi, DIB_RGB_COLORS, SRCCOPY);
     }
 
     CGdiObject* pOldPen = dc.SelectStockObject(WHITE_PEN);

@@ -3,10 +3,12 @@
 
 IMPLEMENT_DYNAMIC(CMainFrame, CFrameWnd)
 
+// clang-format off
 BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
     ON_WM_CREATE()
     ON_WM_SETFOCUS()
 END_MESSAGE_MAP()
+// clang-format on
 
 CMainFrame::CMainFrame() = default;
 
@@ -24,12 +26,14 @@ BOOL CMainFrame::PreCreateWindow(CREATESTRUCT& cs) {
 int CMainFrame::OnCreate(const CREATESTRUCT* lpCreateStruct) {
     if (CFrameWnd::OnCreate(lpCreateStruct) == -1)
         return -1;
-    const BOOL bCreated = m_wndView.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE | WS_BORDER, CRect(0, 0, 0, 0),
-                                           this, AFX_IDW_PANE_FIRST, nullptr);
+    const BOOL bCreated = m_wndView.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE | WS_BORDER,
+                                           CRect(0, 0, 0, 0), this, AFX_IDW_PANE_FIRST, nullptr);
     return bCreated ? 0 : -1;
 }
 
-void CMainFrame::OnSetFocus(CWnd* /*pOldWnd*/) { m_wndView.SetFocus(); }
+void CMainFrame::OnSetFocus(CWnd* /*pOldWnd*/) {
+    m_wndView.SetFocus();
+}
 
 BOOL CMainFrame::OnCmdMsg(UINT nID, int nCode, void* pExtra, void* pHandlerInfo) {
     if (m_wndView.OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))

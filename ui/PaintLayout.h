@@ -5,9 +5,9 @@
 #include <string>
 
 struct PaintLayout {
-    int boxW = 0, boxH = 0; // the margin box: the image plus a margin on every side
-    int ox = 0, oy = 0;     // the margin box's top-left corner
-    int left = 0, top = 0;  // the image's top-left pixel
+    int boxW = 0, boxH = 0;    // the margin box: the image plus a margin on every side
+    int ox = 0, oy = 0;        // the margin box's top-left corner
+    int left = 0, top = 0;     // the image's top-left pixel
     int right = 0, bottom = 0; // one past the image's last column and last row
 };
 

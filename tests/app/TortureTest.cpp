@@ -1,7 +1,7 @@
 // Runs started back to back and interrupted at random moments, and recolouring while workers write.
 #include "app/FractalApp.h"
-#include "engine/WinThreadCalc.h"
 #include "engine/CalcBand.h"
+#include "engine/WinThreadCalc.h"
 #include "support/UiFixture.h"
 #include "ui/ImageWnd.h"
 
@@ -41,8 +41,8 @@ std::vector<std::int32_t> Counts(const CFractalApp& app) {
 
 std::vector<std::int32_t> Expected(const CFractalApp& app) {
     if (!app.m_bInversion)
-        return IndependentCountImage(app.m_xMin, app.m_yMin, app.m_xMax, app.m_yMax, app.m_nWidth, app.m_nHeight,
-                                     app.m_nThreads);
+        return IndependentCountImage(app.m_xMin, app.m_yMin, app.m_xMax, app.m_yMax, app.m_nWidth,
+                                     app.m_nHeight, app.m_nThreads);
     // Inverted runs: the same bands with each point reflected first.
     std::vector<std::int32_t> counts(static_cast<size_t>(app.m_nWidth) * app.m_nHeight);
     const int w = app.m_nWidth, h = app.m_nHeight, n = app.m_nThreads;
@@ -122,7 +122,8 @@ TEST(RunTorture, PartialPictureShowsOnlyZeroOrFinalColours) {
         ASSERT_EQ(view.m_nSrcWidth, 400);
         for (size_t k = 0; k < final.size(); ++k) {
             const ColorValue c = view.m_pColors[k];
-            ASSERT_TRUE(c == view.m_colorTable[0] || c == view.m_colorTable[static_cast<size_t>(final[k])]) << k;
+            ASSERT_TRUE(c == view.m_colorTable[0] || c == view.m_colorTable[static_cast<size_t>(final[k])])
+                << k;
         }
         ++nPartial;
     }

@@ -20,11 +20,18 @@ TEST(ColorTable, WorkedEntries) {
         ColorValue expected;
     };
     const Case cases[] = {
-        {PAL_BLUE2, 0, 0, 30, 0x0000FF},  {PAL_BLUE2, 0, 0, 70, 0xFEFEFE}, // 70 x 0.01 is just past the stop
-                                                                           // at 0.7
-        {PAL_BLUE2, 0, 0, 170, 0xFEFEFE}, {PAL_RED, 0, 1, 0, 0x000000},    {PAL_RED, 0, 1, 1, 0xFFFFF9},
-        {PAL_RED, 0, 1, 50, 0xFFFF00},    {PAL_RED, 0, 1, 99, 0x080000},   {PAL_MONO, 0, 0, 50, 0x7F7F7F},
-        {PAL_MONO, 1, 0, 50, 0xFF808080}, {PAL_MONO, 1, 0, 0, 0xFFFFFFFF}, {PAL_MONO, 1, 1, 1, 0xFF030303},
+        {PAL_BLUE2, 0, 0, 30, 0x0000FF},
+        {PAL_BLUE2, 0, 0, 70, 0xFEFEFE}, // 70 x 0.01 is just past the stop
+                                         // at 0.7
+        {PAL_BLUE2, 0, 0, 170, 0xFEFEFE},
+        {PAL_RED, 0, 1, 0, 0x000000},
+        {PAL_RED, 0, 1, 1, 0xFFFFF9},
+        {PAL_RED, 0, 1, 50, 0xFFFF00},
+        {PAL_RED, 0, 1, 99, 0x080000},
+        {PAL_MONO, 0, 0, 50, 0x7F7F7F},
+        {PAL_MONO, 1, 0, 50, 0xFF808080},
+        {PAL_MONO, 1, 0, 0, 0xFFFFFFFF},
+        {PAL_MONO, 1, 1, 1, 0xFF030303},
     };
     for (const Case& c : cases) {
         const ColorTable table = Filled(c.palette, c.invert, c.reverse);

@@ -55,10 +55,12 @@ protected:
 };
 
 IMPLEMENT_DYNCREATE(CTestThread, CWinThread)
+// clang-format off
 BEGIN_MESSAGE_MAP(CTestThread, CWinThread)
 ON_THREAD_MESSAGE(WM_TEST_NOTE, OnNote)
 ON_THREAD_MESSAGE(WM_TEST_QUIT, OnTestQuit)
 END_MESSAGE_MAP()
+// clang-format on
 
 class ThreadTest : public ::testing::Test {
 protected:

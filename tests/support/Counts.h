@@ -38,8 +38,8 @@ inline std::int32_t ReferenceCountAt(double x, double y) {
 }
 
 // The count image a run over the region makes with nThreads bands, from the band formulas.
-inline std::vector<std::int32_t> IndependentCountImage(double xMin, double yMin, double xMax, double yMax, int w,
-                                                       int h, int nThreads) {
+inline std::vector<std::int32_t> IndependentCountImage(double xMin, double yMin, double xMax, double yMax,
+                                                       int w, int h, int nThreads) {
     std::vector<std::int32_t> counts(static_cast<size_t>(w) * h);
     const double dx = xMax - xMin, dy = yMax - yMin, W = w, H = h;
     const double x0 = xMin + 0 / W;

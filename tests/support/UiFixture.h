@@ -52,7 +52,8 @@ protected:
                 break;
             CRect rcFrame;
             m_pFrame->GetClientRect(&rcFrame);
-            m_pFrame->MoveWindow(0, 0, rcFrame.Width() + cw - rc.Width(), rcFrame.Height() + ch - rc.Height());
+            m_pFrame->MoveWindow(0, 0, rcFrame.Width() + cw - rc.Width(),
+                                 rcFrame.Height() + ch - rc.Height());
             AfxPumpEvents(30);
         }
         CRect rc;
@@ -77,7 +78,8 @@ protected:
             out.resize(static_cast<size_t>(w) * h);
             for (int y = 0; y < h; ++y)
                 for (int x = 0; x < w; ++x)
-                    out[static_cast<size_t>(y) * w + x] = bits[static_cast<size_t>(y) * pitch + x] & 0xFFFFFFu;
+                    out[static_cast<size_t>(y) * w + x] =
+                        bits[static_cast<size_t>(y) * pitch + x] & 0xFFFFFFu;
         }
         if (pWidth)
             *pWidth = w;
@@ -111,8 +113,8 @@ protected:
 };
 
 // The display image that a box filter makes of a colour image, bottom-up rows, top byte clear.
-inline std::vector<std::uint32_t> IndependentBoxFilter(const std::vector<std::uint32_t>& src, int srcW, int srcH,
-                                                       int w, int h) {
+inline std::vector<std::uint32_t> IndependentBoxFilter(const std::vector<std::uint32_t>& src, int srcW,
+                                                       int srcH, int w, int h) {
     std::vector<std::uint32_t> out(static_cast<size_t>(w) * h);
     for (int i = 0; i < h; ++i) {
         int y0 = i * srcH / h, y1 = (i + 1) * srcH / h;

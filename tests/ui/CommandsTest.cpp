@@ -15,8 +15,8 @@ protected:
     std::vector<std::string> m_texts; // the region dialog's four edits as it opened
 
     void CaptureRegionTexts(CDialog& dlg) {
-        m_texts = {dlg.GetDlgItemText(IDC_X_START), dlg.GetDlgItemText(IDC_Y_START), dlg.GetDlgItemText(IDC_X_END),
-                   dlg.GetDlgItemText(IDC_Y_END)};
+        m_texts = {dlg.GetDlgItemText(IDC_X_START), dlg.GetDlgItemText(IDC_Y_START),
+                   dlg.GetDlgItemText(IDC_X_END), dlg.GetDlgItemText(IDC_Y_END)};
     }
 
     void Drag(CPoint from, CPoint to) {
@@ -31,21 +31,24 @@ protected:
         std::free(m_pApp->m_pCounts);
         m_pApp->m_nWidth = w;
         m_pApp->m_nHeight = h;
-        m_pApp->m_pCounts = static_cast<std::int32_t*>(std::calloc(static_cast<size_t>(w) * h, sizeof(std::int32_t)));
+        m_pApp->m_pCounts =
+            static_cast<std::int32_t*>(std::calloc(static_cast<size_t>(w) * h, sizeof(std::int32_t)));
         ++m_pApp->m_nImageSerial;
         Repaint();
     }
 };
 
 TEST_F(CommandsTest, RegionDialogShowsTheRegionAndStoresWhatIsConfirmed) {
-    OnNextDialog([&](CDialog& dlg) {
-        CaptureRegionTexts(dlg);
-        EXPECT_EQ(dlg.GetFocusedControlId(), IDC_X_START);
-        dlg.SetDlgItemText(IDC_X_START, "1");
-        dlg.SetDlgItemText(IDC_Y_START, "0.5");
-        dlg.SetDlgItemText(IDC_X_END, "-1");
-        dlg.SetDlgItemText(IDC_Y_END, " -0.5\t");
-    }, IDOK);
+    OnNextDialog(
+        [&](CDialog& dlg) {
+            CaptureRegionTexts(dlg);
+            EXPECT_EQ(dlg.GetFocusedControlId(), IDC_X_START);
+            dlg.SetDlgItemText(IDC_X_START, "1");
+            dlg.SetDlgItemText(IDC_Y_START, "0.5");
+            dlg.SetDlgItemText(IDC_X_END, "-1");
+            dlg.SetDlgItemText(IDC_Y_END, " -0.5\t");
+        },
+        IDOK);
     m_pFrame->SendCommand(ID_SET_REGION);
     EXPECT_EQ(m_texts, (std::vector<std::string>{"-2", "-2", "2", "2"}));
     EXPECT_EQ(m_pApp->m_xMin, -1.0);
@@ -89,17 +92,19 @@ TEST_F(CommandsTest, ColorDialogMapsRadioButtonsToPalettesAndRecolours) {
     for (int index = 0; index < 8; ++index) {
         const int serial = m_pApp->m_nImageSerial;
         int shown = -2;
-        OnNextDialog([&](CDialog& dlg) {
-            for (int id = IDC_PAL_BLUE; id <= IDC_PAL_NIGHT; ++id)
-                if (dlg.IsDlgButtonChecked(id))
-                    shown = id - IDC_PAL_BLUE;
-            dlg.CheckDlgButton(IDC_PAL_BLUE + index, 1);
-            for (int id = IDC_PAL_BLUE; id <= IDC_PAL_NIGHT; ++id)
-                if (id != IDC_PAL_BLUE + index)
-                    dlg.CheckDlgButton(id, 0);
-            dlg.CheckDlgButton(IDC_INVERT_BRIGHTNESS, index % 2);
-            dlg.CheckDlgButton(IDC_REVERSE_ORDER, index / 4);
-        }, IDOK);
+        OnNextDialog(
+            [&](CDialog& dlg) {
+                for (int id = IDC_PAL_BLUE; id <= IDC_PAL_NIGHT; ++id)
+                    if (dlg.IsDlgButtonChecked(id))
+                        shown = id - IDC_PAL_BLUE;
+                dlg.CheckDlgButton(IDC_PAL_BLUE + index, 1);
+                for (int id = IDC_PAL_BLUE; id <= IDC_PAL_NIGHT; ++id)
+                    if (id != IDC_PAL_BLUE + index)
+                        dlg.CheckDlgButton(id, 0);
+                dlg.CheckDlgButton(IDC_INVERT_BRIGHTNESS, index % 2);
+                dlg.CheckDlgButton(IDC_REVERSE_ORDER, index / 4);
+            },
+            IDOK);
         const int before = m_pApp->m_nPalette;
         m_pFrame->SendCommand(ID_SET_COLOR);
         EXPECT_EQ(shown, before);
@@ -137,14 +142,16 @@ TEST_F(CommandsTest, InversionDialogSetsTheCircleAndStartsAnInvertedRun) {
         m_pApp->SetRegion(c.x1, c.y1, c.x2, c.y2);
         m_pApp->m_nResolution = 300;
         bool guidesWhileOpen = false;
-        OnNextDialog([&](CDialog& dlg) {
-            if (shownAtOpen == nullptr) {
-                firstText = dlg.GetDlgItemText(IDC_INVERT_RATIO);
-                shownAtOpen = "seen";
-            }
-            guidesWhileOpen = m_pApp->m_bShowGuides == 1;
-            dlg.SetDlgItemText(IDC_INVERT_RATIO, c.ratio);
-        }, IDOK);
+        OnNextDialog(
+            [&](CDialog& dlg) {
+                if (shownAtOpen == nullptr) {
+                    firstText = dlg.GetDlgItemText(IDC_INVERT_RATIO);
+                    shownAtOpen = "seen";
+                }
+                guidesWhileOpen = m_pApp->m_bShowGuides == 1;
+                dlg.SetDlgItemText(IDC_INVERT_RATIO, c.ratio);
+            },
+            IDOK);
         m_pFrame->SendCommand(ID_CALC_INVERT);
         EXPECT_TRUE(guidesWhileOpen);
         EXPECT_EQ(m_pApp->m_bShowGuides, 0);
@@ -158,10 +165,12 @@ TEST_F(CommandsTest, InversionDialogSetsTheCircleAndStartsAnInvertedRun) {
     // While the picture is an inverted one, the open dialog shows no guides; Cancel keeps all.
     bool visible = true;
     std::string shown;
-    OnNextDialog([&](CDialog& dlg) {
-        visible = m_pApp->AreGuidesVisible() != 0;
-        shown = dlg.GetDlgItemText(IDC_INVERT_RATIO);
-    }, IDCANCEL);
+    OnNextDialog(
+        [&](CDialog& dlg) {
+            visible = m_pApp->AreGuidesVisible() != 0;
+            shown = dlg.GetDlgItemText(IDC_INVERT_RATIO);
+        },
+        IDCANCEL);
     m_pFrame->SendCommand(ID_CALC_INVERT);
     EXPECT_FALSE(visible);
     EXPECT_EQ(shown, "-2");
@@ -196,11 +205,13 @@ TEST_F(CommandsTest, DragMapsCornersToThePlaneInEitherDirection) {
     std::vector<std::vector<std::string>> opened;
     const CPoint a(20, 20), b(620, 620);
     for (const auto& [from, to] : {std::pair{a, b}, std::pair{b, a}}) {
-        OnNextDialog([&](CDialog& dlg) {
-            pSeen = dynamic_cast<CRegionDlg*>(&dlg);
-            CaptureRegionTexts(dlg);
-            opened.push_back(m_texts);
-        }, IDCANCEL);
+        OnNextDialog(
+            [&](CDialog& dlg) {
+                pSeen = dynamic_cast<CRegionDlg*>(&dlg);
+                CaptureRegionTexts(dlg);
+                opened.push_back(m_texts);
+            },
+            IDCANCEL);
         Drag(from, to);
     }
     ASSERT_NE(pSeen, nullptr);
@@ -218,10 +229,12 @@ TEST_F(CommandsTest, DragUsesTheMirroredBaseLine) {
         ASSERT_EQ(View().m_nDispWidth, 800);
         ASSERT_EQ(View().m_nDispHeight, 400);
         double vals[4] = {};
-        OnNextDialog([&](CDialog& dlg) {
-            auto& r = dynamic_cast<CRegionDlg&>(dlg);
-            vals[0] = r.m_xStart, vals[1] = r.m_yStart, vals[2] = r.m_xEnd, vals[3] = r.m_yEnd;
-        }, IDCANCEL);
+        OnNextDialog(
+            [&](CDialog& dlg) {
+                auto& r = dynamic_cast<CRegionDlg&>(dlg);
+                vals[0] = r.m_xStart, vals[1] = r.m_yStart, vals[2] = r.m_xEnd, vals[3] = r.m_yEnd;
+            },
+            IDCANCEL);
         const int base = ch == 641 ? 521 : 520;
         Drag(CPoint(20, 120), CPoint(820, 521));
         const double sy = 2.0 / 400;
@@ -238,7 +251,8 @@ TEST_F(CommandsTest, RubberBandIsErasedExactlyAndAClickOpensNothing) {
     Mouse(WM_LBUTTONDOWN, CPoint(100, 100));
     Mouse(WM_MOUSEMOVE, CPoint(300, 250));
     const std::vector<std::uint32_t> during = Surface();
-    EXPECT_EQ(during[static_cast<size_t>(100) * 640 + 200], before[static_cast<size_t>(100) * 640 + 200] ^ 0xFFFFFFu);
+    EXPECT_EQ(during[static_cast<size_t>(100) * 640 + 200],
+              before[static_cast<size_t>(100) * 640 + 200] ^ 0xFFFFFFu);
     EXPECT_EQ(during[static_cast<size_t>(200) * 640 + 200], before[static_cast<size_t>(200) * 640 + 200]);
     Mouse(WM_MOUSEMOVE, CPoint(50, 400));
     Mouse(WM_MOUSEMOVE, CPoint(100, 100));

@@ -21,9 +21,9 @@ TEST_F(HostileInputTest, RegionTextsAreRefusedOrComputeSafely) {
     const Case cases[] = {
         {"1e308", "-1e308", "-1e308", "1e308", true}, // infinite extents: an empty image
         {"-1e308", "0", "1e308", "1", true},
-        {"0", "0", "5e-324", "5e-324", true}, // the smallest extents
-        {"1e-310", "-1e-310", "2e-310", "0", true},  // denormals
-        {"0.5", "0.5", "0.5", "0.5", true},          // equal corners
+        {"0", "0", "5e-324", "5e-324", true},       // the smallest extents
+        {"1e-310", "-1e-310", "2e-310", "0", true}, // denormals
+        {"0.5", "0.5", "0.5", "0.5", true},         // equal corners
         {"  -1.5\t", "\t-0.5 ", "+0.5", "0.50", true},
         {"1234567890123456789012345678901", "0", "1", "1", true}, // 31 characters
         {"1e999", "0", "1", "1", false},
@@ -83,10 +83,12 @@ TEST_F(HostileInputTest, DragOverAHugeRegionOpensTheDialogWithoutHarm) {
     for (const Case& c : cases) {
         m_pApp->SetRegion(c.x1, c.y1, c.x2, c.y2);
         std::vector<std::string> texts;
-        OnNextDialog([&](CDialog& dlg) {
-            for (int id = IDC_X_START; id <= IDC_Y_END; ++id)
-                texts.push_back(dlg.GetDlgItemText(id));
-        }, IDCANCEL);
+        OnNextDialog(
+            [&](CDialog& dlg) {
+                for (int id = IDC_X_START; id <= IDC_Y_END; ++id)
+                    texts.push_back(dlg.GetDlgItemText(id));
+            },
+            IDCANCEL);
         Mouse(WM_LBUTTONDOWN, CPoint(100, 100));
         Mouse(WM_MOUSEMOVE, CPoint(400, 500));
         Mouse(WM_LBUTTONUP, CPoint(400, 500));

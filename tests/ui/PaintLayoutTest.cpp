@@ -40,8 +40,10 @@ TEST(PaintLayout, LabelPrecisionFollowsTheExtentPerPixel) {
         int expected;
     };
     const Case cases[] = {
-        {4.0, 840, 3},     {80.0, 800, 2},    {1000.0, 800, 0}, {10000.0, 800, 0}, {100000.0, 800, -1},
-        {0.0, 800, 0},     {4.0, 0, 0},       {std::numeric_limits<double>::infinity(), 800, 0},
+        {4.0, 840, 3},       {80.0, 800, 2},
+        {1000.0, 800, 0},    {10000.0, 800, 0},
+        {100000.0, 800, -1}, {0.0, 800, 0},
+        {4.0, 0, 0},         {std::numeric_limits<double>::infinity(), 800, 0},
         {5e-324, 800, 0}, // the quotient underflows to zero: not finite
         {1e-300, 800, 303},
     };
@@ -52,7 +54,8 @@ TEST(PaintLayout, LabelPrecisionFollowsTheExtentPerPixel) {
 TEST(PaintLayout, LabelTextHasTheCornersWithTheirPrecisions) {
     EXPECT_EQ(FormatRegionLabel(-2, -2, 2, 2, 840, 640), "( -2.000 , -2.000 )---( 2.000 , 2.000 )");
     // A negative precision counts as absent: six decimals.
-    EXPECT_EQ(FormatRegionLabel(0, 0, 100000, 1, 800, 800), "( 0.000000 , 0.000 )---( 100000.000000 , 1.000 )");
+    EXPECT_EQ(FormatRegionLabel(0, 0, 100000, 1, 800, 800),
+              "( 0.000000 , 0.000 )---( 100000.000000 , 1.000 )");
     EXPECT_EQ(FormatRegionLabel(0.5, 0, 0.5, 1, 800, 800), "( 0 , 0.000 )---( 0 , 1.000 )");
 }
 

@@ -63,7 +63,8 @@ TEST_F(WindowTest, OneQualityCheckMarkFollowsTheResolution) {
         UINT command;
         int resolution;
     };
-    const Case cases[] = {{0, 1000}, {ID_QUALITY_LOW, 300}, {ID_QUALITY_HIGH, 2000}, {ID_QUALITY_NORMAL, 1000}};
+    const Case cases[] = {
+        {0, 1000}, {ID_QUALITY_LOW, 300}, {ID_QUALITY_HIGH, 2000}, {ID_QUALITY_NORMAL, 1000}};
     for (const Case& c : cases) {
         if (c.command != 0)
             m_pFrame->SendCommand(c.command);
@@ -86,7 +87,8 @@ TEST_F(WindowTest, OneQualityCheckMarkFollowsTheResolution) {
 }
 
 TEST_F(WindowTest, AcceleratorCommandsDoNothing) {
-    const UINT commands[] = {ID_EDIT_COPY, ID_EDIT_PASTE, ID_EDIT_UNDO, ID_EDIT_CUT, ID_NEXT_PANE, ID_PREV_PANE};
+    const UINT commands[] = {ID_EDIT_COPY, ID_EDIT_PASTE, ID_EDIT_UNDO,
+                             ID_EDIT_CUT,  ID_NEXT_PANE,  ID_PREV_PANE};
     OnNextDialog(nullptr, IDCANCEL);
     for (UINT id : commands)
         m_pFrame->SendCommand(id);
@@ -118,7 +120,8 @@ TEST_F(WindowTest, PaintDrawsBackgroundImageRingAndLabel) {
     v.m_pDisplay = static_cast<std::uint32_t*>(std::malloc(800 * 400 * sizeof(std::uint32_t)));
     for (int i = 0; i < 400; ++i)
         for (int j = 0; j < 800; ++j)
-            v.m_pDisplay[i * 800 + j] = static_cast<std::uint32_t>(((i * 7) & 0xFF) << 16 | ((j * 3) & 0xFF) << 8 | 0x11);
+            v.m_pDisplay[i * 800 + j] =
+                static_cast<std::uint32_t>(((i * 7) & 0xFF) << 16 | ((j * 3) & 0xFF) << 8 | 0x11);
     Repaint();
 
     int w = 0, h = 0;
@@ -131,7 +134,8 @@ TEST_F(WindowTest, PaintDrawsBackgroundImageRingAndLabel) {
         for (int x = 0; x < w; ++x) {
             const std::uint32_t px = s[static_cast<size_t>(y) * w + x];
             const bool inImage = x >= l.left && x < l.right && y >= l.top && y < l.bottom;
-            const bool onRing = !inImage && x >= l.left - 1 && x <= l.right && y >= l.top - 1 && y <= l.bottom;
+            const bool onRing =
+                !inImage && x >= l.left - 1 && x <= l.right && y >= l.top - 1 && y <= l.bottom;
             if (inImage) {
                 const int i = l.bottom - 1 - y; // bottom-up rows
                 ASSERT_EQ(px, v.m_pDisplay[i * 800 + (x - l.left)]) << x << "," << y;
@@ -195,7 +199,8 @@ TEST_F(WindowTest, RunFromTheMenuShowsTheFinishedPicture) {
 
     ColorTable table;
     FillColorTable(table, 0, 0, 0);
-    const std::vector<std::int32_t> counts = IndependentCountImage(-2, -2, 2, 2, 300, 300, m_pApp->m_nThreads);
+    const std::vector<std::int32_t> counts =
+        IndependentCountImage(-2, -2, 2, 2, 300, 300, m_pApp->m_nThreads);
     std::vector<std::uint32_t> colors(counts.size());
     for (size_t k = 0; k < counts.size(); ++k)
         colors[k] = table[static_cast<size_t>(counts[k])];
@@ -204,7 +209,8 @@ TEST_F(WindowTest, RunFromTheMenuShowsTheFinishedPicture) {
     const PaintLayout l = ComputePaintLayout(840, 640, 600, 600, 20, 20);
     for (int y = l.top; y < l.bottom; ++y)
         for (int x = l.left; x < l.right; ++x)
-            ASSERT_EQ(s[static_cast<size_t>(y) * 840 + x], display[static_cast<size_t>(l.bottom - 1 - y) * 600 + (x - l.left)])
+            ASSERT_EQ(s[static_cast<size_t>(y) * 840 + x],
+                      display[static_cast<size_t>(l.bottom - 1 - y) * 600 + (x - l.left)])
                 << x << "," << y;
 }
 
