@@ -28,7 +28,7 @@
 #include <cstring>
 #include <vector>
 
-// Shared with the window code, which defines them; declared here because they take Qt types.
+// Defined by the window code; declared in each file that uses them because they take Qt types.
 // The native top-level window that holds pWnd (for parenting dialogs and message boxes), or null.
 QWidget* AfxGetNativeWindow(const CWnd* pWnd);
 // Gives the window the keyboard focus, as activating it does, unless it or one of its children

@@ -31,7 +31,7 @@
 #include <deque>
 #include <functional>
 
-// Shared with the window code, which defines them; declared here because they take Qt types.
+// Defined below and used by the dialog code too; declared in each file because they take Qt types.
 // The native top-level window that holds pWnd (for parenting dialogs and message boxes), or null.
 QWidget* AfxGetNativeWindow(const CWnd* pWnd);
 // Gives the window the keyboard focus, as activating it does, unless it or one of its children
