@@ -125,7 +125,8 @@ HWY_INLINE void RunCounted(V (&zr)[kGroup], V (&zi)[kGroup], const V (&x)[kGroup
     }
 }
 
-// The first nSteps iterations of new points, counted like RunCounted, a few iterations at a time
+// The first nSteps iterations of new points, counted like RunCounted (into counts the caller has
+// set to 0), a few iterations at a time
 // per vector; a vector whose lanes have all escaped drops out, so points that escape early cost
 // little more than their own iterations.
 HWY_INLINE void RunFirstIterations(V (&zr)[kGroup], V (&zi)[kGroup], const V (&x)[kGroup],
@@ -136,10 +137,8 @@ HWY_INLINE void RunFirstIterations(V (&zr)[kGroup], V (&zi)[kGroup], const V (&x
     const V one = hn::Set(d, 1.0);
     int active[kGroup];
     int nActive = kGroup;
-    for (int g = 0; g < kGroup; ++g) {
+    for (int g = 0; g < kGroup; ++g)
         active[g] = g;
-        count[g] = hn::Zero(d);
-    }
     for (int t = 0; t < nSteps && nActive > 0; t += kChunk) {
         int nKept = 0;
         for (int a = 0; a < nActive; ++a) {
@@ -283,6 +282,7 @@ private:
             y[g] = hn::IfThenElse(go[g], y[g], hn::Zero(d));
             zr[g] = hn::Zero(d);
             zi[g] = hn::Zero(d);
+            count[g] = hn::Zero(d);
         }
         const int nFirst = m_bFirstIterations ? kFirst : 0;
         if (nFirst > 0)
