@@ -125,7 +125,8 @@ HWY_INLINE void RunCounted(V (&zr)[kGroup], V (&zi)[kGroup], const V (&x)[kGroup
     }
 }
 
-// The first nSteps iterations of new points, counted like RunCounted, a few iterations at a time
+// The first nSteps iterations of new points, counted like RunCounted (into counts the caller has
+// set to 0), a few iterations at a time
 // per vector; a vector whose lanes have all escaped drops out, so points that escape early cost
 // little more than their own iterations.
 HWY_INLINE void RunFirstIterations(V (&zr)[kGroup], V (&zi)[kGroup], const V (&x)[kGroup],
@@ -136,10 +137,8 @@ HWY_INLINE void RunFirstIterations(V (&zr)[kGroup], V (&zi)[kGroup], const V (&x
     const V one = hn::Set(d, 1.0);
     int active[kGroup];
     int nActive = kGroup;
-    for (int g = 0; g < kGroup; ++g) {
+    for (int g = 0; g < kGroup; ++g)
         active[g] = g;
-        count[g] = hn::Zero(d);
-    }
     for (int t = 0; t < nSteps && nActive > 0; t += kChunk) {
         int nKept = 0;
         for (int a = 0; a < nActive; ++a) {
@@ -256,7 +255,7 @@ private:
         // Lanes without a point to iterate get one that escapes at once and is never stored.
         const V dummy = hn::Set(d, 4.0);
         V zr[kGroup], zi[kGroup], x[kGroup], y[kGroup], count[kGroup];
-        unsigned iterate[kGroup];
+        M go[kGroup];
         for (int g = 0; g < kGroup; ++g) {
             x[g] = hn::LoadU(d, m_px + g * N);
             y[g] = hn::LoadU(d, m_py + g * N);
@@ -276,52 +275,59 @@ private:
             // The first iteration from z = 0 gives z = c exactly, so its test is |c|^2 > 10.
             const V m0 = Magnitude(x[g], y[g]);
             const M atOnce = hn::And(valid, hn::Gt(m0, ten));
-            const M go = hn::AndNot(InsideCardioidOrBulb(x[g], y[g]), hn::And(valid, hn::Le(m0, ten)));
+            go[g] = hn::AndNot(InsideCardioidOrBulb(x[g], y[g]), hn::And(valid, hn::Le(m0, ten)));
             for (unsigned bits = MaskBits(atOnce); bits != 0; bits &= bits - 1)
                 StoreCell(m_band.pOut + m_pcell[first + static_cast<size_t>(__builtin_ctz(bits))], 0);
-            iterate[g] = MaskBits(go);
-            x[g] = hn::IfThenElse(go, x[g], dummy);
-            y[g] = hn::IfThenElse(go, y[g], hn::Zero(d));
+            x[g] = hn::IfThenElse(go[g], x[g], dummy);
+            y[g] = hn::IfThenElse(go[g], y[g], hn::Zero(d));
             zr[g] = hn::Zero(d);
             zi[g] = hn::Zero(d);
+            count[g] = hn::Zero(d);
         }
         const int nFirst = m_bFirstIterations ? kFirst : 0;
         if (nFirst > 0)
             RunFirstIterations(zr, zi, x, y, count, nFirst);
 
-        // The outcomes of all lanes go through one loop without branches: a point that escaped
-        // is stored (others store into a local instead), a survivor is appended to the queue
-        // (others are overwritten by the next).
-        HWY_ALIGN double c[kL];
-        HWY_ALIGN double sr[kL];
-        HWY_ALIGN double si[kL];
-        std::uint64_t early = 0;
-        std::uint64_t queue = 0;
+        // Points that escaped are stored from their counts and survivors appended to the queue,
+        // each visiting only the lanes it concerns, with the counters kept in registers.
+        std::int32_t* const pOut = m_band.pOut;
+        bool bEarly = false;
+        size_t nQueued = 0;
         for (int g = 0; g < kGroup; ++g) {
-            hn::StoreU(zr[g], d, sr + g * N);
-            hn::StoreU(zi[g], d, si + g * N);
-            unsigned escaped = 0;
-            if (nFirst > 0)
-                escaped = iterate[g] & MaskBits(hn::Lt(count[g], hn::Set(d, nFirst)));
-            hn::StoreU(nFirst > 0 ? count[g] : hn::Zero(d), d, c + g * N);
-            early |= static_cast<std::uint64_t>(escaped) << (g * N);
-            queue |= static_cast<std::uint64_t>(iterate[g] & ~escaped) << (g * N);
+            const size_t o = g * N;
+            M queue = go[g];
+            if (nFirst > 0) {
+                const M escaped = hn::And(go[g], hn::Lt(count[g], hn::Set(d, nFirst)));
+                queue = hn::AndNot(escaped, go[g]);
+                unsigned bits = MaskBits(escaped);
+                if (bits != 0) {
+                    bEarly = true;
+                    HWY_ALIGN double c[kN];
+                    hn::Store(count[g], d, c);
+                    for (; bits != 0; bits &= bits - 1) {
+                        const size_t l = static_cast<size_t>(__builtin_ctz(bits));
+                        StoreCell(pOut + m_pcell[o + l], static_cast<std::int32_t>(c[l]));
+                    }
+                }
+            }
+            if (hn::AllFalse(d, queue))
+                continue;
+            HWY_ALIGN double sr[kN];
+            HWY_ALIGN double si[kN];
+            hn::Store(zr[g], d, sr);
+            hn::Store(zi[g], d, si);
+            for (unsigned bits = MaskBits(queue); bits != 0; bits &= bits - 1) {
+                const size_t l = static_cast<size_t>(__builtin_ctz(bits));
+                m_qx[nQueued] = m_px[o + l];
+                m_qy[nQueued] = m_py[o + l];
+                m_qzr[nQueued] = sr[l];
+                m_qzi[nQueued] = si[l];
+                m_qcell[nQueued] = m_pcell[o + l];
+                ++nQueued;
+            }
         }
-        std::int32_t sink = 0;
         m_nQueueHead = 0;
-        m_nQueued = 0;
-        // Batches wholly inside the cardioid (common in zooms and inversions) have nothing to do.
-        for (size_t p = 0; p < kL && (early | queue) != 0; ++p) {
-            std::int32_t* pCell = ((early >> p) & 1u) != 0 ? m_band.pOut + m_pcell[p] : &sink;
-            StoreCell(pCell, static_cast<std::int32_t>(c[p]));
-            m_qx[m_nQueued] = m_px[p];
-            m_qy[m_nQueued] = m_py[p];
-            m_qzr[m_nQueued] = sr[p];
-            m_qzi[m_nQueued] = si[p];
-            m_qcell[m_nQueued] = m_pcell[p];
-            m_nQueued += (queue >> p) & 1u;
-        }
-        const bool bEarly = early != 0;
+        m_nQueued = nQueued;
         // Where no point escapes early, the first iterations are better spent in the lanes.
         if (nFirst > 0 && !bEarly)
             m_bFirstIterations = false;
@@ -536,13 +542,6 @@ private:
     HWY_ALIGN double m_py[kL];
     std::int64_t m_pcell[kL];
 
-    // Points waiting for a lane, all with the same number of iterations made.
-    double m_qx[kL], m_qy[kL], m_qzr[kL], m_qzi[kL];
-    std::int64_t m_qcell[kL];
-    size_t m_nQueueHead = 0;
-    size_t m_nQueued = 0;
-    int m_nFirstOfQueue = 0;
-
     // Lanes of the main loop: the point, the state, the iterations made, the saved state of the
     // cycle detection and the iteration count at which it is next replaced, the cell.
     HWY_ALIGN double m_lx[kL];
@@ -572,6 +571,13 @@ private:
     HWY_ALIGN double m_rk[2 * kL];
     std::int64_t m_rcell[2 * kL];
     size_t m_nReplays = 0;
+
+    // Points waiting for a lane, all with the same number of iterations made.
+    double m_qx[kL], m_qy[kL], m_qzr[kL], m_qzi[kL];
+    std::int64_t m_qcell[kL];
+    size_t m_nQueueHead = 0;
+    size_t m_nQueued = 0;
+    int m_nFirstOfQueue = 0;
 };
 
 void ComputeBandFastT(const CalcBand& band, const std::atomic<std::int32_t>& stop) {
