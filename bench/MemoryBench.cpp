@@ -2,29 +2,22 @@
 // its own so that nothing else this program allocated counts.
 #include <benchmark/benchmark.h>
 
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-
-extern char** environ;
+#include <cstdio>
+#include <string>
 
 namespace {
 
-// The peak resident size of the probe, in KiB, or -1 when it failed.
+// The peak resident size the probe reports for itself, in KiB, or -1 when it failed. (The
+// kernel's account of a child's peak would include this process's size at the fork.)
 long ProbePeakKiB(const char* mode) {
-    char path[] = QUADRALUME_MEMORY_PROBE;
-    char arg[16] = {};
-    for (int i = 0; mode[i] != '\0' && i < 15; ++i)
-        arg[i] = mode[i];
-    char* argv[] = {path, arg, nullptr};
-    pid_t pid = 0;
-    if (posix_spawn(&pid, path, nullptr, nullptr, argv, environ) != 0)
+    const std::string command = std::string("'") + QUADRALUME_MEMORY_PROBE + "' " + mode;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
         return -1;
-    int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1;
-    return usage.ru_maxrss;
+    long kib = -1;
+    if (std::fscanf(pipe, "%ld", &kib) != 1)
+        kib = -1;
+    return pclose(pipe) == 0 ? kib : -1;
 }
 
 void BM_PeakMemoryOf2000PointRun(benchmark::State& state) {

@@ -1,17 +1,36 @@
-// Runs one 2000-point run with its colour and display images in a process of its own, so that its
-// peak memory can be measured from outside; "baseline" only starts and ends.
+// Runs one 2000-point run with its colour and display images in a process of its own and prints
+// the process's peak resident size in KiB; "baseline" prints it without the run.
 #include "app/FractalApp.h"
 #include "engine/WinThreadCalc.h"
 #include "ui/ImageWnd.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <thread>
+
+namespace {
+
+// The high-water mark of this process's resident memory, which starts afresh at exec.
+long PeakResidentKiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stol(line.substr(6));
+    return -1;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     CFractalApp app;
-    if (argc > 1 && std::strcmp(argv[1], "baseline") == 0)
+    if (argc > 1 && std::strcmp(argv[1], "baseline") == 0) {
+        std::printf("%ld\n", PeakResidentKiB());
         return 0;
+    }
     app.m_nResolution = 2000;
     app.StartRun();
     CImageWnd view;
@@ -28,5 +47,6 @@ int main(int argc, char** argv) {
     }
     view.Recolor();
     view.ResampleDisplay();
+    std::printf("%ld\n", PeakResidentKiB());
     return view.m_nDispWidth == 800 ? 0 : 1;
 }
