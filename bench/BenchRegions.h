@@ -4,6 +4,7 @@
 #include "engine/CalcBand.h"
 #include "engine/EscapeKernel.h"
 #include "platform/App.h"
+#include "support/Counts.h"
 
 #include <cstdint>
 #include <string>
@@ -33,22 +34,8 @@ inline const std::vector<BenchRegion>& BenchRegions() {
 
 // The bands of a run of the region over nWorkers, with the run control's formulas.
 inline std::vector<CalcBand> BenchBands(const BenchRegion& r, std::int32_t* pCells, int nWorkers) {
-    const double dx = r.xMax - r.xMin;
-    const double dy = r.yMax - r.yMin;
-    const double w = r.width;
-    const double h = r.height;
-    const double x0 = r.xMin + 0 / w;
-    const double xExtent = (r.xMin + (w * dx) / w) - x0;
-    std::vector<CalcBand> bands;
-    for (int k = 0; k < nWorkers; ++k) {
-        const int first = (k * r.height) / nWorkers;
-        const int end = (k * r.height + r.height) / nWorkers;
-        const double y0 = r.yMin + (first * dy) / h;
-        const double yExtent = (r.yMin + (end * dy) / h) - y0;
-        bands.push_back(CalcBand{pCells + static_cast<std::ptrdiff_t>(first) * r.width, r.width, end - first,
-                                 x0, y0, xExtent, yExtent, r.bInvert, r.cx, r.cy, r.r2});
-    }
-    return bands;
+    return FormRunBands(r.xMin, r.yMin, r.xMax, r.yMax, r.width, r.height, nWorkers, pCells, r.bInvert, r.cx,
+                        r.cy, r.r2);
 }
 
 // The iterations the plain loop makes for the image it computed (one band): k + 1 for a cell

@@ -1,5 +1,6 @@
 // The SIMD kernel against the plain loop, cell for cell, over regions, inversions and band layouts.
 #include "engine/EscapeKernel.h"
+#include "support/Counts.h"
 
 #include <gtest/gtest.h>
 #include <hwy/targets.h>
@@ -26,22 +27,8 @@ struct Region {
 
 // The bands of a run over the region split among nWorkers, as the run control forms them.
 std::vector<CalcBand> RunBands(const Region& r, std::int32_t* pCells, int nWorkers) {
-    const double dx = r.xMax - r.xMin;
-    const double dy = r.yMax - r.yMin;
-    const double w = r.width;
-    const double h = r.height;
-    const double x0 = r.xMin + 0 / w;
-    const double xExtent = (r.xMin + (w * dx) / w) - x0;
-    std::vector<CalcBand> bands;
-    for (int k = 0; k < nWorkers; ++k) {
-        const int first = (k * r.height) / nWorkers;
-        const int end = (k * r.height + r.height) / nWorkers;
-        const double y0 = r.yMin + (first * dy) / h;
-        const double yExtent = (r.yMin + (end * dy) / h) - y0;
-        bands.push_back(CalcBand{pCells + static_cast<std::ptrdiff_t>(first) * r.width, r.width, end - first,
-                                 x0, y0, xExtent, yExtent, r.bInvert, r.cx, r.cy, r.r2});
-    }
-    return bands;
+    return FormRunBands(r.xMin, r.yMin, r.xMax, r.yMax, r.width, r.height, nWorkers, pCells, r.bInvert, r.cx,
+                        r.cy, r.r2);
 }
 
 // Computes the region with both kernels over the bands of nWorkers and compares every cell.

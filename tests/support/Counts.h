@@ -37,6 +37,28 @@ inline std::int32_t ReferenceCountAt(double x, double y) {
     return cell;
 }
 
+// The bands of a run over the region split among nWorkers, with the run control's formulas.
+inline std::vector<CalcBand> FormRunBands(double xMin, double yMin, double xMax, double yMax, int width,
+                                          int height, int nWorkers, std::int32_t* pCells, int bInvert = 0,
+                                          double cx = 0.0, double cy = 0.0, double r2 = 1.0) {
+    const double dx = xMax - xMin;
+    const double dy = yMax - yMin;
+    const double w = width;
+    const double h = height;
+    const double x0 = xMin + 0 / w;
+    const double xExtent = (xMin + (w * dx) / w) - x0;
+    std::vector<CalcBand> bands;
+    for (int k = 0; k < nWorkers; ++k) {
+        const int first = (k * height) / nWorkers;
+        const int end = (k * height + height) / nWorkers;
+        const double y0 = yMin + (first * dy) / h;
+        const double yExtent = (yMin + (end * dy) / h) - y0;
+        bands.push_back(CalcBand{pCells + static_cast<std::ptrdiff_t>(first) * width, width, end - first, x0,
+                                 y0, xExtent, yExtent, bInvert, cx, cy, r2});
+    }
+    return bands;
+}
+
 // The count image a run over the region makes with nThreads bands, from the band formulas.
 inline std::vector<std::int32_t> IndependentCountImage(double xMin, double yMin, double xMax, double yMax,
                                                        int w, int h, int nThreads) {
