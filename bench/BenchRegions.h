@@ -10,13 +10,8 @@
 #include <string>
 #include <vector>
 
-struct BenchRegion {
-    std::string name;
-    double xMin, yMin, xMax, yMax;
-    int width, height;
-    int bInvert = 0;
-    double cx = 0.0, cy = 0.0, r2 = 1.0;
-};
+// The regions are plain run regions; the alias keeps the benchmarks' own name for them.
+using BenchRegion = RunRegion;
 
 // Resolution 2000: the default region, a window of the seahorse valley, the cusp, the default
 // inverted, and a thin strip right of the cusp where every point escapes late (180 to 320
@@ -32,18 +27,12 @@ inline const std::vector<BenchRegion>& BenchRegions() {
     return s_regions;
 }
 
-// The bands of a run of the region over nWorkers, with the run control's formulas.
-inline std::vector<CalcBand> BenchBands(const BenchRegion& r, std::int32_t* pCells, int nWorkers) {
-    return FormRunBands(r.xMin, r.yMin, r.xMax, r.yMax, r.width, r.height, nWorkers, pCells, r.bInvert, r.cx,
-                        r.cy, r.r2);
-}
-
 // The iterations the plain loop makes for the image it computed (one band): k + 1 for a cell
 // holding k > 0; for a 0, one iteration if the point escapes at once, else all of them.
 inline std::int64_t IterationsOf(const BenchRegion& r, const std::vector<std::int32_t>& cells) {
     std::vector<std::int32_t> one(1);
     const CalcBand band =
-        BenchBands(r, cells.empty() ? one.data() : const_cast<std::int32_t*>(cells.data()), 1)[0];
+        FormRunBands(r, cells.empty() ? one.data() : const_cast<std::int32_t*>(cells.data()), 1)[0];
     std::int64_t total = 0;
     for (int i = 0; i < band.nRows; ++i) {
         for (int j = 0; j < band.nCols; ++j) {

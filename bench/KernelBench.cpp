@@ -106,7 +106,7 @@ const CReferenceImage& ReferenceImage(const BenchRegion& r) {
     CReferenceImage& image = s_images[&r];
     image.cells.assign(static_cast<size_t>(r.width) * r.height, 0);
     std::atomic<std::int32_t> stop{0};
-    for (const CalcBand& band : BenchBands(r, image.cells.data(), 1))
+    for (const CalcBand& band : FormRunBands(r, image.cells.data(), 1))
         ComputeBandReference(band, stop);
     image.nIterations = IterationsOf(r, image.cells);
     return image;
@@ -117,7 +117,7 @@ void BM_KernelFast(benchmark::State& state, const BenchRegion* pRegion) {
     const CReferenceImage& reference = ReferenceImage(r);
     std::vector<std::int32_t> cells(reference.cells.size(), 0);
     std::atomic<std::int32_t> stop{0};
-    const std::vector<CalcBand> bands = BenchBands(r, cells.data(), 1);
+    const std::vector<CalcBand> bands = FormRunBands(r, cells.data(), 1);
     for (const CalcBand& band : bands)
         ComputeBand(band, stop);
     if (cells != reference.cells) {
@@ -139,7 +139,7 @@ void BM_KernelReference(benchmark::State& state, const BenchRegion* pRegion) {
     const CReferenceImage& reference = ReferenceImage(r);
     std::vector<std::int32_t> cells(reference.cells.size(), 0);
     std::atomic<std::int32_t> stop{0};
-    const std::vector<CalcBand> bands = BenchBands(r, cells.data(), 1);
+    const std::vector<CalcBand> bands = FormRunBands(r, cells.data(), 1);
     for (auto _ : state) {
         for (const CalcBand& band : bands)
             ComputeBandReference(band, stop);

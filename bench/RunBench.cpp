@@ -45,7 +45,7 @@ std::vector<std::int32_t> ReferenceRun(const BenchRegion& r, int nWorkers) {
     std::vector<std::int32_t> cells(static_cast<size_t>(r.width) * r.height, 0);
     std::atomic<std::int32_t> stop{0};
     std::vector<std::thread> threads;
-    for (const CalcBand& band : BenchBands(r, cells.data(), nWorkers))
+    for (const CalcBand& band : FormRunBands(r, cells.data(), nWorkers))
         threads.emplace_back([band, &stop] { ComputeBandReference(band, stop); });
     for (std::thread& t : threads)
         t.join();

@@ -40,27 +40,8 @@ std::vector<std::int32_t> Counts(const CFractalApp& app) {
 }
 
 std::vector<std::int32_t> Expected(const CFractalApp& app) {
-    if (!app.m_bInversion)
-        return IndependentCountImage(app.m_xMin, app.m_yMin, app.m_xMax, app.m_yMax, app.m_nWidth,
-                                     app.m_nHeight, app.m_nThreads);
-    // Inverted runs: the same bands with each point reflected first.
-    std::vector<std::int32_t> counts(static_cast<size_t>(app.m_nWidth) * app.m_nHeight);
-    const int w = app.m_nWidth, h = app.m_nHeight, n = app.m_nThreads;
-    const double dx = app.m_xMax - app.m_xMin, dy = app.m_yMax - app.m_yMin, W = w, H = h;
-    const double x0 = app.m_xMin + 0 / W, xExtent = (app.m_xMin + (W * dx) / W) - x0;
-    for (int k = 0; k < n; ++k) {
-        const int first = (k * h) / n, end = (k * h + h) / n, rows = end - first;
-        const double y0 = app.m_yMin + (first * dy) / H, yExtent = (app.m_yMin + (end * dy) / H) - y0;
-        for (int i = 0; i < rows; ++i)
-            for (int j = 0; j < w; ++j) {
-                const double u = ((static_cast<double>(j) / w) * xExtent + x0) - app.m_xCenter;
-                const double v = ((static_cast<double>(i) / rows) * yExtent + y0) - app.m_yCenter;
-                const double s = app.m_r2 / (v * v + u * u);
-                counts[static_cast<size_t>(first + i) * w + j] =
-                    IndependentCount(u * s + app.m_xCenter, s * v + app.m_yCenter);
-            }
-    }
-    return counts;
+    return IndependentCountImage(app.m_xMin, app.m_yMin, app.m_xMax, app.m_yMax, app.m_nWidth, app.m_nHeight,
+                                 app.m_nThreads, app.m_bInversion, app.m_xCenter, app.m_yCenter, app.m_r2);
 }
 
 TEST(RunTorture, RestartsAtRandomMomentsLeaveTheLastRunExact) {

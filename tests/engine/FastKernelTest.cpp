@@ -17,19 +17,7 @@ namespace {
 // Cells start at a value no kernel writes, so a cell written by one kernel only shows up too.
 constexpr std::int32_t kUnwritten = -1;
 
-struct Region {
-    std::string name;
-    double xMin, yMin, xMax, yMax;
-    int width, height;
-    int bInvert = 0;
-    double cx = 0.0, cy = 0.0, r2 = 1.0;
-};
-
-// The bands of a run over the region split among nWorkers, as the run control forms them.
-std::vector<CalcBand> RunBands(const Region& r, std::int32_t* pCells, int nWorkers) {
-    return FormRunBands(r.xMin, r.yMin, r.xMax, r.yMax, r.width, r.height, nWorkers, pCells, r.bInvert, r.cx,
-                        r.cy, r.r2);
-}
+using Region = RunRegion;
 
 // Computes the region with both kernels over the bands of nWorkers and compares every cell.
 void ExpectSameImage(const Region& r, int nWorkers) {
@@ -37,9 +25,9 @@ void ExpectSameImage(const Region& r, int nWorkers) {
     std::vector<std::int32_t> expected(cells, kUnwritten);
     std::vector<std::int32_t> actual(cells, kUnwritten);
     std::atomic<std::int32_t> stop{0};
-    for (const CalcBand& band : RunBands(r, expected.data(), nWorkers))
+    for (const CalcBand& band : FormRunBands(r, expected.data(), nWorkers))
         ComputeBandReference(band, stop);
-    for (const CalcBand& band : RunBands(r, actual.data(), nWorkers))
+    for (const CalcBand& band : FormRunBands(r, actual.data(), nWorkers))
         ComputeBand(band, stop);
     int mismatches = 0;
     for (size_t c = 0; c < cells; ++c) {

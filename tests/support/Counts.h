@@ -1,10 +1,12 @@
-// Stored values computed for tests: straight from the recurrence, and through the plain kernel.
+// Counts and pictures computed for tests and benchmarks independently of the code they check:
+// straight from the recurrence, through the plain kernel, and with a plainly written box filter.
 #pragma once
 
 #include "engine/EscapeKernel.h"
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // The stored value of the point c, computed straight from the recurrence.
@@ -37,31 +39,40 @@ inline std::int32_t ReferenceCountAt(double x, double y) {
     return cell;
 }
 
+// A region as a run computes it: the count image's size and the inversion settings.
+struct RunRegion {
+    std::string name;
+    double xMin, yMin, xMax, yMax;
+    int width, height;
+    int bInvert = 0;
+    double cx = 0.0, cy = 0.0, r2 = 1.0;
+};
+
 // The bands of a run over the region split among nWorkers, with the run control's formulas.
-inline std::vector<CalcBand> FormRunBands(double xMin, double yMin, double xMax, double yMax, int width,
-                                          int height, int nWorkers, std::int32_t* pCells, int bInvert = 0,
-                                          double cx = 0.0, double cy = 0.0, double r2 = 1.0) {
-    const double dx = xMax - xMin;
-    const double dy = yMax - yMin;
-    const double w = width;
-    const double h = height;
-    const double x0 = xMin + 0 / w;
-    const double xExtent = (xMin + (w * dx) / w) - x0;
+inline std::vector<CalcBand> FormRunBands(const RunRegion& r, std::int32_t* pCells, int nWorkers) {
+    const double dx = r.xMax - r.xMin;
+    const double dy = r.yMax - r.yMin;
+    const double w = r.width;
+    const double h = r.height;
+    const double x0 = r.xMin + 0 / w;
+    const double xExtent = (r.xMin + (w * dx) / w) - x0;
     std::vector<CalcBand> bands;
     for (int k = 0; k < nWorkers; ++k) {
-        const int first = (k * height) / nWorkers;
-        const int end = (k * height + height) / nWorkers;
-        const double y0 = yMin + (first * dy) / h;
-        const double yExtent = (yMin + (end * dy) / h) - y0;
-        bands.push_back(CalcBand{pCells + static_cast<std::ptrdiff_t>(first) * width, width, end - first, x0,
-                                 y0, xExtent, yExtent, bInvert, cx, cy, r2});
+        const int first = (k * r.height) / nWorkers;
+        const int end = (k * r.height + r.height) / nWorkers;
+        const double y0 = r.yMin + (first * dy) / h;
+        const double yExtent = (r.yMin + (end * dy) / h) - y0;
+        bands.push_back(CalcBand{pCells + static_cast<std::ptrdiff_t>(first) * r.width, r.width, end - first,
+                                 x0, y0, xExtent, yExtent, r.bInvert, r.cx, r.cy, r.r2});
     }
     return bands;
 }
 
-// The count image a run over the region makes with nThreads bands, from the band formulas.
+// The count image a run over the region makes with nThreads bands, from the band formulas, each
+// point reflected in the circle (cx, cy, r2) first when bInvert is set.
 inline std::vector<std::int32_t> IndependentCountImage(double xMin, double yMin, double xMax, double yMax,
-                                                       int w, int h, int nThreads) {
+                                                       int w, int h, int nThreads, int bInvert = 0,
+                                                       double cx = 0.0, double cy = 0.0, double r2 = 1.0) {
     std::vector<std::int32_t> counts(static_cast<size_t>(w) * h);
     const double dx = xMax - xMin, dy = yMax - yMin, W = w, H = h;
     const double x0 = xMin + 0 / W;
@@ -72,10 +83,50 @@ inline std::vector<std::int32_t> IndependentCountImage(double xMin, double yMin,
         const double yExtent = (yMin + (end * dy) / H) - y0;
         for (int i = 0; i < rows; ++i)
             for (int j = 0; j < w; ++j) {
-                const double x = (static_cast<double>(j) / w) * xExtent + x0;
-                const double y = (static_cast<double>(i) / rows) * yExtent + y0;
+                double x = (static_cast<double>(j) / w) * xExtent + x0;
+                double y = (static_cast<double>(i) / rows) * yExtent + y0;
+                if (bInvert) {
+                    const double u = x - cx, v = y - cy;
+                    const double s = r2 / (v * v + u * u);
+                    x = u * s + cx;
+                    y = s * v + cy;
+                }
                 counts[static_cast<size_t>(first + i) * w + j] = IndependentCount(x, y);
             }
     }
     return counts;
+}
+
+// The display image that a box filter makes of a colour image, bottom-up rows, top byte clear.
+inline std::vector<std::uint32_t> IndependentBoxFilter(const std::vector<std::uint32_t>& src, int srcW,
+                                                       int srcH, int w, int h) {
+    std::vector<std::uint32_t> out(static_cast<size_t>(w) * h);
+    for (int i = 0; i < h; ++i) {
+        const int y0 = static_cast<int>(static_cast<long long>(i) * srcH / h);
+        int y1 = static_cast<int>(static_cast<long long>(i + 1) * srcH / h);
+        if (y1 == y0)
+            y1 = y0 + 1;
+        for (int j = 0; j < w; ++j) {
+            const int x0 = static_cast<int>(static_cast<long long>(j) * srcW / w);
+            int x1 = static_cast<int>(static_cast<long long>(j + 1) * srcW / w);
+            if (x1 == x0)
+                x1 = x0 + 1;
+            long long r = 0, g = 0, b = 0, n = 0;
+            for (int y = y0; y < y1 && y < srcH; ++y)
+                for (int x = x0; x < x1 && x < srcW; ++x) {
+                    const std::uint32_t v = src[static_cast<size_t>(y) * srcW + x];
+                    r += (v >> 16) & 0xFF;
+                    g += (v >> 8) & 0xFF;
+                    b += v & 0xFF;
+                    ++n;
+                }
+            if (n != 0) {
+                r /= n;
+                g /= n;
+                b /= n;
+            }
+            out[static_cast<size_t>(i) * w + j] = static_cast<std::uint32_t>(r * 65536 + g * 256 + b);
+        }
+    }
+    return out;
 }

@@ -111,35 +111,3 @@ protected:
     CMainFrame* m_pFrame = nullptr;
     int m_nDialogs = 0;
 };
-
-// The display image that a box filter makes of a colour image, bottom-up rows, top byte clear.
-inline std::vector<std::uint32_t> IndependentBoxFilter(const std::vector<std::uint32_t>& src, int srcW,
-                                                       int srcH, int w, int h) {
-    std::vector<std::uint32_t> out(static_cast<size_t>(w) * h);
-    for (int i = 0; i < h; ++i) {
-        int y0 = i * srcH / h, y1 = (i + 1) * srcH / h;
-        if (y1 == y0)
-            y1 = y0 + 1;
-        for (int j = 0; j < w; ++j) {
-            int x0 = j * srcW / w, x1 = (j + 1) * srcW / w;
-            if (x1 == x0)
-                x1 = x0 + 1;
-            long r = 0, g = 0, b = 0, n = 0;
-            for (int y = y0; y < y1 && y < srcH; ++y)
-                for (int x = x0; x < x1 && x < srcW; ++x) {
-                    const std::uint32_t v = src[static_cast<size_t>(y) * srcW + x];
-                    r += (v >> 16) & 0xFF;
-                    g += (v >> 8) & 0xFF;
-                    b += v & 0xFF;
-                    ++n;
-                }
-            if (n != 0) {
-                r /= n;
-                g /= n;
-                b /= n;
-            }
-            out[static_cast<size_t>(i) * w + j] = static_cast<std::uint32_t>(r * 65536 + g * 256 + b);
-        }
-    }
-    return out;
-}

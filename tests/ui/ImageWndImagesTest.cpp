@@ -2,6 +2,8 @@
 #include "app/FractalApp.h"
 #include "ui/ImageWnd.h"
 
+#include "support/Counts.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -59,34 +61,6 @@ std::vector<ColorValue> RandomColors(int w, int h, unsigned seed) {
     for (ColorValue& c : v)
         c = static_cast<ColorValue>(gen());
     return v;
-}
-
-// The box filter written plainly: every block summed from scratch and divided.
-std::vector<std::uint32_t> NaiveBox(const std::vector<ColorValue>& src, int sw, int sh, int dw, int dh) {
-    std::vector<std::uint32_t> out(static_cast<size_t>(dw) * dh);
-    for (int i = 0; i < dh; ++i) {
-        const int y0 = static_cast<int>(static_cast<long long>(i) * sh / dh);
-        int y1 = static_cast<int>(static_cast<long long>(i + 1) * sh / dh);
-        y1 = y1 == y0 ? y0 + 1 : y1;
-        for (int j = 0; j < dw; ++j) {
-            const int x0 = static_cast<int>(static_cast<long long>(j) * sw / dw);
-            int x1 = static_cast<int>(static_cast<long long>(j + 1) * sw / dw);
-            x1 = x1 == x0 ? x0 + 1 : x1;
-            long long r = 0, g = 0, b = 0, n = 0;
-            for (int y = y0; y < y1; ++y) {
-                for (int x = x0; x < x1; ++x) {
-                    const ColorValue c = src[static_cast<size_t>(y) * sw + x];
-                    r += (c >> 16) & 0xFF;
-                    g += (c >> 8) & 0xFF;
-                    b += c & 0xFF;
-                    ++n;
-                }
-            }
-            out[static_cast<size_t>(i) * dw + j] =
-                static_cast<std::uint32_t>((r / n) << 16 | (g / n) << 8 | (b / n));
-        }
-    }
-    return out;
 }
 
 TEST_F(ImageWndImages, ConstructedEmpty) {
@@ -297,7 +271,7 @@ TEST_F(ImageWndImages, ResamplingMatchesAPlainBoxFilter) {
         ASSERT_GT(wnd.m_nDispWidth, 0);
         ASSERT_GT(wnd.m_nDispHeight, 0);
         const std::vector<std::uint32_t> expected =
-            NaiveBox(src, c.srcW, c.srcH, wnd.m_nDispWidth, wnd.m_nDispHeight);
+            IndependentBoxFilter(src, c.srcW, c.srcH, wnd.m_nDispWidth, wnd.m_nDispHeight);
         const std::vector<std::uint32_t> actual = Display();
         for (size_t k = 0; k < expected.size(); ++k)
             ASSERT_EQ(actual[k], expected[k])
