@@ -1,6 +1,8 @@
 // Text for the drawing context: glyphs rendered by Qt into a mask, then laid onto the surface under the clip.
 #include "platform/Dc.h"
 
+#include "platform/WndPrivate.h"
+
 #include <QFont>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -9,17 +11,8 @@
 #include <QString>
 
 #include <algorithm>
-#include <mutex>
 
 namespace {
-
-// The faces the program asks for, matched by metric-compatible fonts that Linux systems ship.
-void EnsureFontSubstitutions() {
-    static std::once_flag s_once;
-    std::call_once(s_once, [] {
-        QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
-    });
-}
 
 std::uint32_t ToSurfacePixel(COLORREF cr) {
     return ((cr & 0xFFu) << 16) | (cr & 0xFF00u) | ((cr >> 16) & 0xFFu);
@@ -42,7 +35,7 @@ BOOL CDC::TextOut(int x, int y, std::string_view text) {
     // Fonts need the windowing system; without it there is nothing to measure or draw with.
     if (m_surface.bits == nullptr || QGuiApplication::instance() == nullptr)
         return FALSE;
-    EnsureFontSubstitutions();
+    AfxInstallFontSubstitutions();
 
     QFont font(QString::fromStdString(m_pFont->m_strFaceName));
     font.setPixelSize(std::max(1, m_pFont->m_nPixelHeight > 0 ? m_pFont->m_nPixelHeight : 16));
