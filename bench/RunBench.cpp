@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -27,9 +28,10 @@ void RunToIdle(CFractalApp& app, const BenchRegion& r) {
     app.m_yCenter = r.cy;
     app.m_r2 = r.r2;
     app.StartRun();
+    // A short poll, so that the time is not rounded up to a millisecond sleep.
     for (CWinThreadCalc* pWorker : app.m_workers) {
         while (pWorker->m_bBusy.load(std::memory_order_acquire) != 0)
-            Sleep(1);
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
     }
 }
 
@@ -65,11 +67,11 @@ void BM_RunFast(benchmark::State& state, const BenchRegion* pRegion) {
         }
     }
     for (auto _ : state) {
+        // Timed by hand: the quit pauses of StopWorkers (10 ms per worker) are not part of the run.
+        const auto t0 = std::chrono::steady_clock::now();
         RunToIdle(app, *pRegion);
-        // The quit pauses of StopWorkers (10 ms per worker) are not part of the run.
-        state.PauseTiming();
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
         app.StopWorkers();
-        state.ResumeTiming();
     }
     state.counters["workers"] = app.m_nThreads;
 }
@@ -90,7 +92,7 @@ void RegisterRunBenchmarks() {
     for (const BenchRegion& r : BenchRegions()) {
         benchmark::RegisterBenchmark(("BM_RunFast/" + r.name).c_str(), BM_RunFast, &r)
             ->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
+            ->UseManualTime()
             ->MinTime(0.5);
         benchmark::RegisterBenchmark(("BM_RunReference/" + r.name).c_str(), BM_RunReference, &r)
             ->Unit(benchmark::kMillisecond)

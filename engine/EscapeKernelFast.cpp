@@ -52,8 +52,7 @@ constexpr size_t kN = HWY_LANES(double);
 constexpr size_t kL = kGroup * kN;
 static_assert(kN <= 8 && kL <= 64, "mask bits are read as one byte, events as one word");
 static_assert((kSnaps & (kSnaps - 1)) == 0, "the kept states are searched by halving");
-static_assert(kBlock % kSnap == 0 && kFirst % 4 == 0 && kFirst < kMaxIterations,
-              "blocks split into whole replays");
+static_assert(kBlock % kSnap == 0 && kFirst < kMaxIterations, "blocks split into whole replays");
 
 // One iteration, in the reference's order: nr = (zr*zr - zi*zi) + x, ni = (zi*zr)*2 + y, with the
 // doubling as t + t, which is exactly t * 2.
@@ -125,40 +124,40 @@ HWY_INLINE void RunCounted(V (&zr)[kGroup], V (&zi)[kGroup], const V (&x)[kGroup
     }
 }
 
-// The first nSteps iterations of new points, counted like RunCounted (into counts the caller has
-// set to 0), a few iterations at a time
-// per vector; a vector whose lanes have all escaped drops out, so points that escape early cost
-// little more than their own iterations.
-HWY_INLINE void RunFirstIterations(V (&zr)[kGroup], V (&zi)[kGroup], const V (&x)[kGroup],
-                                   const V (&y)[kGroup], V (&count)[kGroup], int nSteps) {
-    constexpr int kChunk = 4;
+// Iterations of new points from z = 0, tested one by one and counted like RunCounted, kChunk at a
+// time; returns whether some lane of the vector has not escaped after the chunk.
+constexpr int kChunk = 4;
+static_assert(kFirst % kChunk == 0, "the first iterations split into whole chunks");
+
+HWY_INLINE bool RunChunk(V& zr, V& zi, const V x, const V y, V& count) {
     const D d;
     const V ten = hn::Set(d, kEscapeRadius2);
     const V one = hn::Set(d, 1.0);
-    int active[kGroup];
-    int nActive = kGroup;
-    for (int g = 0; g < kGroup; ++g)
-        active[g] = g;
-    for (int t = 0; t < nSteps && nActive > 0; t += kChunk) {
+    V r2 = hn::Mul(zr, zr), i2 = hn::Mul(zi, zi);
+    M inside = hn::FirstN(d, 0);
+    for (int u = 0; u < kChunk; ++u) {
+        const V p = hn::Mul(zi, zr);
+        zr = hn::Add(hn::Sub(r2, i2), x);
+        zi = hn::Add(hn::Add(p, p), y);
+        r2 = hn::Mul(zr, zr);
+        i2 = hn::Mul(zi, zi);
+        inside = hn::Le(hn::Add(i2, r2), ten);
+        count = hn::Add(count, hn::IfThenElseZero(inside, one));
+    }
+    return !hn::AllFalse(d, inside);
+}
+
+// Goes on with the first iterations of the vectors listed in active, from iteration tStart up to
+// nSteps, a chunk at a time per vector; a vector whose lanes have all escaped drops out, so
+// points that escape early cost little more than their own iterations.
+HWY_INLINE void RunFirstIterations(V (&zr)[kGroup], V (&zi)[kGroup], const V (&x)[kGroup],
+                                   const V (&y)[kGroup], V (&count)[kGroup], int (&active)[kGroup],
+                                   int nActive, int tStart, int nSteps) {
+    for (int t = tStart; t < nSteps && nActive > 0; t += kChunk) {
         int nKept = 0;
         for (int a = 0; a < nActive; ++a) {
             const int g = active[a];
-            V r = zr[g], i = zi[g], c = count[g];
-            V r2 = hn::Mul(r, r), i2 = hn::Mul(i, i);
-            M inside = hn::FirstN(d, 0);
-            for (int u = 0; u < kChunk; ++u) {
-                const V p = hn::Mul(i, r);
-                r = hn::Add(hn::Sub(r2, i2), x[g]);
-                i = hn::Add(hn::Add(p, p), y[g]);
-                r2 = hn::Mul(r, r);
-                i2 = hn::Mul(i, i);
-                inside = hn::Le(hn::Add(i2, r2), ten);
-                c = hn::Add(c, hn::IfThenElseZero(inside, one));
-            }
-            zr[g] = r;
-            zi[g] = i;
-            count[g] = c;
-            if (!hn::AllFalse(d, inside))
+            if (RunChunk(zr[g], zi[g], x[g], y[g], count[g]))
                 active[nKept++] = g;
         }
         nActive = nKept;
@@ -210,23 +209,15 @@ private:
         const D d;
         const size_t N = hn::Lanes(d);
         size_t n = 0;
-        if (m_nRow < m_band.nRows && static_cast<size_t>(m_band.nCols - m_nCol) >= kL) {
-            // The common case, a whole batch from one row, with vector copies: the vector loads
-            // below then read what vector stores wrote, which the processor forwards at once.
-            for (size_t o = 0; o < kL; o += N) {
-                hn::StoreU(hn::LoadU(d, m_xs.get() + m_nCol + o), d, m_px + o);
-                hn::StoreU(hn::Set(d, m_yRow), d, m_py + o);
-            }
-            for (size_t t = 0; t < kL; ++t)
-                m_pcell[t] = m_nRowBase + m_nCol + static_cast<std::int64_t>(t);
+        // The common case is a whole batch of consecutive cells of one row: its points are read
+        // straight from the column coordinates and its cells follow from the first one.
+        const bool bRun = m_nRow < m_band.nRows && static_cast<size_t>(m_band.nCols - m_nCol) >= kL;
+        const double yRun = m_yRow;
+        const double* const pxRun = m_xs.get() + m_nCol;
+        const std::int64_t cellRun = m_nRowBase + m_nCol;
+        if (bRun) {
             n = kL;
-            m_nCol += static_cast<int>(kL);
-            if (m_nCol == m_band.nCols) {
-                m_nCol = 0;
-                ++m_nRow;
-                m_nRowBase += m_band.nCols;
-                m_yRow = RowY(m_nRow);
-            }
+            Advance(static_cast<int>(kL));
         }
         while (n < kL && m_nRow < m_band.nRows) {
             const size_t take = std::min(kL - n, static_cast<size_t>(m_band.nCols - m_nCol));
@@ -236,13 +227,7 @@ private:
                 m_pcell[n + t] = m_nRowBase + m_nCol + static_cast<std::int64_t>(t);
             }
             n += take;
-            m_nCol += static_cast<int>(take);
-            if (m_nCol == m_band.nCols) {
-                m_nCol = 0;
-                ++m_nRow;
-                m_nRowBase += m_band.nCols;
-                m_yRow = RowY(m_nRow);
-            }
+            Advance(static_cast<int>(take));
         }
         if (n == 0)
             return false;
@@ -250,15 +235,40 @@ private:
             m_px[l] = 0.0;
             m_py[l] = 0.0;
         }
+        // Where the points are (after any reflection) kept in m_px and m_py, and where the
+        // row's own coordinates serve.
+        const bool bOwn = !bRun || m_band.bInvert;
+        // Every point of the cardioid and the disc has |y| <= 0.65 and -1.25 <= x <= 0.375; a
+        // run of one row wholly outside that box needs no interior test. The column
+        // coordinates are monotonic, so the run's ends bound it.
+        bool bInteriorTest = true;
+        if (!bOwn) {
+            const double xa = pxRun[0];
+            const double xb = pxRun[kL - 1];
+            bInteriorTest = yRun * yRun < 0.4356 && std::max(xa, xb) > -1.3 && std::min(xa, xb) < 0.4;
+        }
 
         const V ten = hn::Set(d, kEscapeRadius2);
         // Lanes without a point to iterate get one that escapes at once and is never stored.
         const V dummy = hn::Set(d, 4.0);
+        const hn::Rebind<std::int32_t, D> di;
+        const int nFirst = m_bFirstIterations ? kFirst : 0;
         V zr[kGroup], zi[kGroup], x[kGroup], y[kGroup], count[kGroup];
         M go[kGroup];
+        // Vectors whose first iterations go on after the first chunk, and whether any point
+        // escaped in its first iterations.
+        int active[kGroup];
+        int nActive = 0;
+        bool bEarly = false;
         for (int g = 0; g < kGroup; ++g) {
-            x[g] = hn::LoadU(d, m_px + g * N);
-            y[g] = hn::LoadU(d, m_py + g * N);
+            const size_t first = g * N;
+            if (!bRun) {
+                x[g] = hn::LoadU(d, m_px + first);
+                y[g] = hn::LoadU(d, m_py + first);
+            } else {
+                x[g] = hn::LoadU(d, pxRun + first);
+                y[g] = hn::Set(d, yRun);
+            }
             if (m_band.bInvert) {
                 const V cx = hn::Set(d, m_band.cx);
                 const V cy = hn::Set(d, m_band.cy);
@@ -267,31 +277,50 @@ private:
                 const V s = hn::Div(hn::Set(d, m_band.r2), hn::Add(hn::Mul(v, v), hn::Mul(u, u)));
                 x[g] = hn::Add(hn::Mul(u, s), cx);
                 y[g] = hn::Add(hn::Mul(s, v), cy);
-                hn::StoreU(x[g], d, m_px + g * N);
-                hn::StoreU(y[g], d, m_py + g * N);
+                hn::StoreU(x[g], d, m_px + first);
+                hn::StoreU(y[g], d, m_py + first);
             }
-            const size_t first = g * N;
-            const M valid = hn::FirstN(d, n > first ? n - first : 0);
             // The first iteration from z = 0 gives z = c exactly, so its test is |c|^2 > 10.
             const V m0 = Magnitude(x[g], y[g]);
-            const M atOnce = hn::And(valid, hn::Gt(m0, ten));
-            go[g] = hn::AndNot(InsideCardioidOrBulb(x[g], y[g]), hn::And(valid, hn::Le(m0, ten)));
+            // A NaN point fails both tests: it never escapes and is never stored.
+            M stay = hn::Le(m0, ten);
+            M atOnce = hn::Gt(m0, ten);
+            if (n < kL) {
+                const M valid = hn::FirstN(d, n > first ? n - first : 0);
+                stay = hn::And(valid, stay);
+                atOnce = hn::And(valid, atOnce);
+            }
+            go[g] = bInteriorTest ? hn::AndNot(InsideCardioidOrBulb(x[g], y[g]), stay) : stay;
             for (unsigned bits = MaskBits(atOnce); bits != 0; bits &= bits - 1)
-                StoreCell(m_band.pOut + m_pcell[first + static_cast<size_t>(__builtin_ctz(bits))], 0);
+                StoreCell(
+                    m_band.pOut + CellOf(bRun, cellRun, first + static_cast<size_t>(__builtin_ctz(bits))), 0);
             x[g] = hn::IfThenElse(go[g], x[g], dummy);
             y[g] = hn::IfThenElse(go[g], y[g], hn::Zero(d));
             zr[g] = hn::Zero(d);
             zi[g] = hn::Zero(d);
             count[g] = hn::Zero(d);
+            if (nFirst == 0)
+                continue;
+            // The first chunk right away: where most points escape within it, their cells are
+            // stored while the vector is still at hand.
+            if (RunChunk(zr[g], zi[g], x[g], y[g], count[g])) {
+                active[nActive++] = g;
+                continue;
+            }
+            const unsigned bits = MaskBits(go[g]);
+            if (bits == 0)
+                continue;
+            bEarly = true;
+            HWY_ALIGN std::int32_t c[kN];
+            hn::StoreU(hn::DemoteTo(di, count[g]), di, c);
+            StoreEscaped(bits, bRun, cellRun, first, c);
+            go[g] = hn::FirstN(d, 0);
         }
-        const int nFirst = m_bFirstIterations ? kFirst : 0;
         if (nFirst > 0)
-            RunFirstIterations(zr, zi, x, y, count, nFirst);
+            RunFirstIterations(zr, zi, x, y, count, active, nActive, kChunk, nFirst);
 
         // Points that escaped are stored from their counts and survivors appended to the queue,
-        // each visiting only the lanes it concerns, with the counters kept in registers.
-        std::int32_t* const pOut = m_band.pOut;
-        bool bEarly = false;
+        // each visiting only the lanes it concerns.
         size_t nQueued = 0;
         for (int g = 0; g < kGroup; ++g) {
             const size_t o = g * N;
@@ -302,12 +331,9 @@ private:
                 unsigned bits = MaskBits(escaped);
                 if (bits != 0) {
                     bEarly = true;
-                    HWY_ALIGN double c[kN];
-                    hn::Store(count[g], d, c);
-                    for (; bits != 0; bits &= bits - 1) {
-                        const size_t l = static_cast<size_t>(__builtin_ctz(bits));
-                        StoreCell(pOut + m_pcell[o + l], static_cast<std::int32_t>(c[l]));
-                    }
+                    HWY_ALIGN std::int32_t c[kN];
+                    hn::StoreU(hn::DemoteTo(di, count[g]), di, c);
+                    StoreEscaped(bits, bRun, cellRun, o, c);
                 }
             }
             if (hn::AllFalse(d, queue))
@@ -318,11 +344,11 @@ private:
             hn::Store(zi[g], d, si);
             for (unsigned bits = MaskBits(queue); bits != 0; bits &= bits - 1) {
                 const size_t l = static_cast<size_t>(__builtin_ctz(bits));
-                m_qx[nQueued] = m_px[o + l];
-                m_qy[nQueued] = m_py[o + l];
+                m_qx[nQueued] = bOwn ? m_px[o + l] : pxRun[o + l];
+                m_qy[nQueued] = bOwn ? m_py[o + l] : yRun;
                 m_qzr[nQueued] = sr[l];
                 m_qzi[nQueued] = si[l];
-                m_qcell[nQueued] = m_pcell[o + l];
+                m_qcell[nQueued] = CellOf(bRun, cellRun, o + l);
                 ++nQueued;
             }
         }
@@ -333,6 +359,38 @@ private:
             m_bFirstIterations = false;
         m_nFirstOfQueue = nFirst;
         return true;
+    }
+
+    // Stores the counts c of the lanes in bits of the batch's points from o on.
+    void StoreEscaped(unsigned bits, bool bRun, std::int64_t cellRun, size_t o, const std::int32_t* c) {
+        std::int32_t* const pOut = m_band.pOut;
+        if (bits == (1u << hn::Lanes(D())) - 1 && bRun) {
+            std::int32_t* const pCells = pOut + cellRun + static_cast<std::int64_t>(o);
+#pragma GCC unroll 8
+            for (size_t l = 0; l < kN; ++l)
+                StoreCell(pCells + l, c[l]);
+            return;
+        }
+        for (; bits != 0; bits &= bits - 1) {
+            const size_t l = static_cast<size_t>(__builtin_ctz(bits));
+            StoreCell(pOut + CellOf(bRun, cellRun, o + l), c[l]);
+        }
+    }
+
+    // The cell of the batch's point t.
+    std::int64_t CellOf(bool bRun, std::int64_t cellRun, size_t t) const {
+        return bRun ? cellRun + static_cast<std::int64_t>(t) : m_pcell[t];
+    }
+
+    // Moves the next point to take on by nTaken columns of the current row.
+    void Advance(int nTaken) {
+        m_nCol += nTaken;
+        if (m_nCol == m_band.nCols) {
+            m_nCol = 0;
+            ++m_nRow;
+            m_nRowBase += m_band.nCols;
+            m_yRow = RowY(m_nRow);
+        }
     }
 
     // Gives lane l the next waiting point, or parks it when there is none (or the stop flag is set).
@@ -413,7 +471,7 @@ private:
                 hn::StoreU(zr[g], d, m_lzr + g * N);
                 hn::StoreU(zi[g], d, m_lzi + g * N);
                 const M escaped = hn::Not(hn::Le(Magnitude(zr[g], zi[g]), ten));
-                m_event[g] = MaskBits(escaped);
+                m_escaped[g] = m_event[g] = MaskBits(escaped);
                 bEvent |= m_event[g] != 0;
             }
             if (++m_nSince == kBookEvery)
@@ -440,7 +498,11 @@ private:
             const V sr = hn::LoadU(d, m_lsr + o);
             const V si = hn::LoadU(d, m_lsi + o);
             const V next = hn::LoadU(d, m_lnext + o);
-            const M ended = hn::Or(hn::And(hn::Eq(zr[g], sr), hn::Eq(zi[g], si)), hn::Ge(k, cap));
+            M cycled = hn::And(hn::Eq(zr[g], sr), hn::Eq(zi[g], si));
+            for (int s = 1; s < kSnaps; ++s)
+                cycled = hn::Or(cycled, hn::And(hn::Eq(hn::Load(d, m_snapR[s] + o), sr),
+                                                hn::Eq(hn::Load(d, m_snapI[s] + o), si)));
+            const M ended = hn::Or(cycled, hn::Ge(k, cap));
             const M save = hn::Ge(k, next);
             hn::StoreU(hn::IfThenElse(save, zr[g], sr), d, m_lsr + o);
             hn::StoreU(hn::IfThenElse(save, zi[g], si), d, m_lsi + o);
@@ -458,20 +520,37 @@ private:
     // before the escape; lanes that cycled or reached the cap keep their 0. Each of them takes a
     // new point.
     void HandleEvents() {
-        const size_t N = hn::Lanes(D());
+        const D d;
+        const size_t N = hn::Lanes(d);
+        const V ten = hn::Set(d, kEscapeRadius2);
+        const V one = hn::Set(d, 1.0);
+        // Per lane, the last kept state that has not escaped. An escape lasts, so that is the
+        // number of kept states after the block's start that have not escaped; counting them
+        // for a whole vector at once keeps the search free of dependent loads and branches.
+        HWY_ALIGN double lastKept[kL];
         std::uint64_t events = 0;
-        for (int g = 0; g < kGroup; ++g)
+        std::uint64_t escapes = 0;
+        for (int g = 0; g < kGroup; ++g) {
             events |= static_cast<std::uint64_t>(m_event[g]) << (g * N);
+            if (m_escaped[g] == 0)
+                continue;
+            escapes |= static_cast<std::uint64_t>(m_escaped[g]) << (g * N);
+            const size_t o = g * N;
+            V n = hn::Zero(d);
+            for (int s = 1; s <= kSnaps; ++s) {
+                const M kept =
+                    hn::Le(Magnitude(hn::Load(d, m_snapR[s] + o), hn::Load(d, m_snapI[s] + o)), ten);
+                n = hn::Add(n, hn::IfThenElseZero(kept, one));
+            }
+            hn::Store(n, d, lastKept + o);
+        }
+        // The iteration count at the start of the last block, less the lane's own m_lk.
+        const double kBlockStart = (m_nSince - 1) * kBlock;
         for (; events != 0; events &= events - 1) {
             const size_t l = static_cast<size_t>(__builtin_ctzll(events));
-            // The last kept state that has not escaped; an escape lasts, so a binary search
-            // finds it. A lane that did not escape keeps all of them, up to its final state.
-            int s = 0;
-            for (int step = kSnaps / 2; step > 0; step /= 2)
-                s += (Magnitude(m_snapR[s + step][l], m_snapI[s + step][l]) <= kEscapeRadius2) ? step : 0;
-            if (!(Magnitude(m_lzr[l], m_lzi[l]) <= kEscapeRadius2)) {
-                // The iteration count at the start of the last block.
-                const double kStart = m_lk[l] + (m_nSince - 1) * kBlock;
+            if ((escapes >> l) & 1) {
+                const int s = static_cast<int>(lastKept[l]);
+                const double kStart = m_lk[l] + kBlockStart;
                 // A point that escapes in its first block, while new points go to the lanes
                 // directly, shows that they should make their first iterations apart again.
                 if (kStart == 0.0)
@@ -558,7 +637,8 @@ private:
     HWY_ALIGN double m_snapI[kSnaps + 1][kL];
     unsigned char m_bParked[kL];
     size_t m_nActive = 0;
-    unsigned m_event[kGroup] = {};
+    unsigned m_event[kGroup] = {};   // lanes that escaped, cycled or reached the cap
+    unsigned m_escaped[kGroup] = {}; // lanes that escaped
     // Blocks run since the last bookkeeping.
     int m_nSince = 0;
 
