@@ -126,7 +126,7 @@ HWY_INLINE void RunCounted(V (&zr)[kGroup], V (&zi)[kGroup], const V (&x)[kGroup
 
 // Iterations of new points from z = 0, tested one by one and counted like RunCounted, kChunk at a
 // time; returns whether some lane of the vector has not escaped after the chunk.
-constexpr int kChunk = 4;
+constexpr int kChunk = 2;
 static_assert(kFirst % kChunk == 0, "the first iterations split into whole chunks");
 
 HWY_INLINE bool RunChunk(V& zr, V& zi, const V x, const V y, V& count) {
@@ -417,7 +417,7 @@ private:
         // cycle of any length is found soon after it has come round twice.
         m_lsr[l] = m_qzr[q];
         m_lsi[l] = m_qzi[q];
-        m_lnext[l] = m_nFirstOfQueue + 2 * kBookEvery * kBlock;
+        m_lnext[l] = m_nFirstOfQueue + kBookEvery * kBlock;
         m_lcell[l] = m_qcell[q];
         if (m_bParked[l] != 0) {
             m_bParked[l] = 0;
@@ -506,7 +506,8 @@ private:
             const M save = hn::Ge(k, next);
             hn::StoreU(hn::IfThenElse(save, zr[g], sr), d, m_lsr + o);
             hn::StoreU(hn::IfThenElse(save, zi[g], si), d, m_lsi + o);
-            hn::StoreU(hn::IfThenElse(save, hn::Add(next, next), next), d, m_lnext + o);
+            hn::StoreU(hn::IfThenElse(save, hn::Add(next, hn::Mul(next, hn::Set(d, 0.5))), next), d,
+                       m_lnext + o);
             hn::StoreU(k, d, m_lk + o);
             const unsigned bits = MaskBits(ended);
             m_event[g] |= bits;
