@@ -413,8 +413,9 @@ private:
         // Counts are brought up to date at the bookkeeping; until then a lane's count at the
         // start of the next block is m_lk + m_nSince * kBlock.
         m_lk[l] = m_nFirstOfQueue - m_nSince * kBlock;
-        // The saved state of the cycle detection is replaced at counts growing twofold, so a
-        // cycle of any length is found soon after it has come round twice.
+        // The saved state of the cycle detection is replaced at counts growing by half each
+        // time, so the gaps outgrow a cycle of any length and it is found soon after it has
+        // come round twice.
         m_lsr[l] = m_qzr[q];
         m_lsi[l] = m_qzi[q];
         m_lnext[l] = m_nFirstOfQueue + kBookEvery * kBlock;
@@ -483,9 +484,11 @@ private:
     }
 
     // Brings the lanes' iteration counts up to date and runs the cycle detection: a lane whose
-    // state equals its saved state bit for bit repeats it forever; the saved state is replaced
-    // once the count reaches the lane's next save point, which then doubles. Lanes that cycled
-    // or reached the cap become events.
+    // state at any kept state of the last block equals its saved state bit for bit repeats it
+    // forever (comparing every kSnap iterations finds short cycles of any length, not only those
+    // dividing the bookkeeping interval); the saved state is replaced once the count reaches the
+    // lane's next save point, which then grows by half. Lanes that cycled or reached the cap
+    // become events.
     bool Bookkeeping(const V (&zr)[kGroup], const V (&zi)[kGroup]) {
         const D d;
         const size_t N = hn::Lanes(d);
