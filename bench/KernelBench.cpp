@@ -62,11 +62,17 @@ double Ceiling4T(std::int64_t n) {
 double Ceiling6T(std::int64_t n) {
     return CeilingT<6>(n);
 }
+double Ceiling7T(std::int64_t n) {
+    return CeilingT<7>(n);
+}
 double Ceiling8T(std::int64_t n) {
     return CeilingT<8>(n);
 }
 double Ceiling10T(std::int64_t n) {
     return CeilingT<10>(n);
+}
+double Ceiling12T(std::int64_t n) {
+    return CeilingT<12>(n);
 }
 std::int64_t LanesT() {
     return static_cast<std::int64_t>(hn::Lanes(hn::ScalableTag<double>()));
@@ -84,8 +90,10 @@ HWY_AFTER_NAMESPACE();
 namespace quadralume_bench {
 HWY_EXPORT(Ceiling4T);
 HWY_EXPORT(Ceiling6T);
+HWY_EXPORT(Ceiling7T);
 HWY_EXPORT(Ceiling8T);
 HWY_EXPORT(Ceiling10T);
+HWY_EXPORT(Ceiling12T);
 HWY_EXPORT(LanesT);
 HWY_EXPORT(TargetT);
 
@@ -159,10 +167,14 @@ void BM_Ceiling(benchmark::State& state) {
             return HWY_DYNAMIC_DISPATCH(Ceiling4T)(n);
         case 6:
             return HWY_DYNAMIC_DISPATCH(Ceiling6T)(n);
+        case 7:
+            return HWY_DYNAMIC_DISPATCH(Ceiling7T)(n);
         case 8:
             return HWY_DYNAMIC_DISPATCH(Ceiling8T)(n);
-        default:
+        case 10:
             return HWY_DYNAMIC_DISPATCH(Ceiling10T)(n);
+        default:
+            return HWY_DYNAMIC_DISPATCH(Ceiling12T)(n);
         }
     };
     // Points inside the cardioid keep bounded orbits: the result is a finite number.
@@ -191,8 +203,10 @@ void RegisterKernelBenchmarks() {
     benchmark::RegisterBenchmark("BM_Ceiling", BM_Ceiling)
         ->Arg(4)
         ->Arg(6)
+        ->Arg(7)
         ->Arg(8)
         ->Arg(10)
+        ->Arg(12)
         ->Unit(benchmark::kMillisecond);
 }
 

@@ -255,33 +255,30 @@ private:
         const int nFirst = m_bFirstIterations ? kFirst : 0;
         V zr[kGroup], zi[kGroup], x[kGroup], y[kGroup], count[kGroup];
         M go[kGroup];
-        // Vectors whose first iterations go on after the first chunk, and whether any point
+        // Vectors with points left after the first chunk (all of them without first
+        // iterations), those of them still in their first iterations, and whether any point
         // escaped in its first iterations.
+        int kept[kGroup];
+        int nKept = 0;
         int active[kGroup];
-        int nActive = 0;
         bool bEarly = false;
         for (int g = 0; g < kGroup; ++g) {
             const size_t first = g * N;
-            if (!bRun) {
-                x[g] = hn::LoadU(d, m_px + first);
-                y[g] = hn::LoadU(d, m_py + first);
-            } else {
-                x[g] = hn::LoadU(d, pxRun + first);
-                y[g] = hn::Set(d, yRun);
-            }
+            V xg = hn::LoadU(d, (bRun ? pxRun : m_px) + first);
+            V yg = bRun ? hn::Set(d, yRun) : hn::LoadU(d, m_py + first);
             if (m_band.bInvert) {
                 const V cx = hn::Set(d, m_band.cx);
                 const V cy = hn::Set(d, m_band.cy);
-                const V u = hn::Sub(x[g], cx);
-                const V v = hn::Sub(y[g], cy);
+                const V u = hn::Sub(xg, cx);
+                const V v = hn::Sub(yg, cy);
                 const V s = hn::Div(hn::Set(d, m_band.r2), hn::Add(hn::Mul(v, v), hn::Mul(u, u)));
-                x[g] = hn::Add(hn::Mul(u, s), cx);
-                y[g] = hn::Add(hn::Mul(s, v), cy);
-                hn::StoreU(x[g], d, m_px + first);
-                hn::StoreU(y[g], d, m_py + first);
+                xg = hn::Add(hn::Mul(u, s), cx);
+                yg = hn::Add(hn::Mul(s, v), cy);
+                hn::StoreU(xg, d, m_px + first);
+                hn::StoreU(yg, d, m_py + first);
             }
             // The first iteration from z = 0 gives z = c exactly, so its test is |c|^2 > 10.
-            const V m0 = Magnitude(x[g], y[g]);
+            const V m0 = Magnitude(xg, yg);
             // A NaN point fails both tests: it never escapes and is never stored.
             M stay = hn::Le(m0, ten);
             M atOnce = hn::Gt(m0, ten);
@@ -290,39 +287,44 @@ private:
                 stay = hn::And(valid, stay);
                 atOnce = hn::And(valid, atOnce);
             }
-            go[g] = bInteriorTest ? hn::AndNot(InsideCardioidOrBulb(x[g], y[g]), stay) : stay;
+            const M gog = bInteriorTest ? hn::AndNot(InsideCardioidOrBulb(xg, yg), stay) : stay;
             for (unsigned bits = MaskBits(atOnce); bits != 0; bits &= bits - 1)
                 StoreCell(
                     m_band.pOut + CellOf(bRun, cellRun, first + static_cast<size_t>(__builtin_ctz(bits))), 0);
-            x[g] = hn::IfThenElse(go[g], x[g], dummy);
-            y[g] = hn::IfThenElse(go[g], y[g], hn::Zero(d));
-            zr[g] = hn::Zero(d);
-            zi[g] = hn::Zero(d);
-            count[g] = hn::Zero(d);
-            if (nFirst == 0)
-                continue;
+            xg = hn::IfThenElse(gog, xg, dummy);
+            yg = hn::IfThenElse(gog, yg, hn::Zero(d));
+            V zrg = hn::Zero(d);
+            V zig = hn::Zero(d);
+            V cg = hn::Zero(d);
             // The first chunk right away: where most points escape within it, their cells are
-            // stored while the vector is still at hand.
-            if (RunChunk(zr[g], zi[g], x[g], y[g], count[g])) {
-                active[nActive++] = g;
+            // stored while the vector is still at hand, and it is not kept.
+            if (nFirst > 0 && !RunChunk(zrg, zig, xg, yg, cg)) {
+                const unsigned bits = MaskBits(gog);
+                if (bits == 0)
+                    continue;
+                bEarly = true;
+                HWY_ALIGN std::int32_t c[kN];
+                hn::StoreU(hn::DemoteTo(di, cg), di, c);
+                StoreEscaped(bits, bRun, cellRun, first, c);
                 continue;
             }
-            const unsigned bits = MaskBits(go[g]);
-            if (bits == 0)
-                continue;
-            bEarly = true;
-            HWY_ALIGN std::int32_t c[kN];
-            hn::StoreU(hn::DemoteTo(di, count[g]), di, c);
-            StoreEscaped(bits, bRun, cellRun, first, c);
-            go[g] = hn::FirstN(d, 0);
+            x[g] = xg;
+            y[g] = yg;
+            zr[g] = zrg;
+            zi[g] = zig;
+            count[g] = cg;
+            go[g] = gog;
+            active[nKept] = g;
+            kept[nKept++] = g;
         }
         if (nFirst > 0)
-            RunFirstIterations(zr, zi, x, y, count, active, nActive, kChunk, nFirst);
+            RunFirstIterations(zr, zi, x, y, count, active, nKept, kChunk, nFirst);
 
         // Points that escaped are stored from their counts and survivors appended to the queue,
         // each visiting only the lanes it concerns.
         size_t nQueued = 0;
-        for (int g = 0; g < kGroup; ++g) {
+        for (int a = 0; a < nKept; ++a) {
+            const int g = kept[a];
             const size_t o = g * N;
             M queue = go[g];
             if (nFirst > 0) {
