@@ -51,6 +51,10 @@ TEST(FastKernel, FixedRegionsMatchReference) {
         {"strip right of the cusp", 0.2501, -0.000001, 0.2503, 0.000001, 300, 3},
         {"period-2 disc edge", -1.26, -0.01, -1.24, 0.01, 120, 120},
         {"wide, odd width", -2.0, -1.0, 1.0, 1.0, 211, 141},
+        // Rows and runs on both sides of the box beyond which no interior test is made: the
+        // cardioid's top (y 0.6495) and its rightmost point (x 0.375), the disc's left end.
+        {"top and right of the cardioid", -0.2, 0.58, 0.45, 0.70, 390, 72},
+        {"left end of the disc", -1.36, -0.05, -1.20, 0.05, 200, 125},
     };
     for (const Region& r : regions)
         for (int nWorkers : {1, 3, Processors()})
