@@ -54,17 +54,23 @@ std::vector<std::int32_t> ReferenceRun(const BenchRegion& r, int nWorkers) {
     return cells;
 }
 
+// Whether the run just made by the application equals the same bands computed by the plain loop.
+bool MatchesReferenceRun(const CFractalApp& app, const BenchRegion& r) {
+    const std::vector<std::int32_t> expected = ReferenceRun(AsRun(r, app), app.m_nThreads);
+    for (size_t c = 0; c < expected.size(); ++c) {
+        if (app.GetCount(static_cast<int>(c)) != expected[c])
+            return false;
+    }
+    return true;
+}
+
 void BM_RunFast(benchmark::State& state, const BenchRegion* pRegion) {
     CFractalApp& app = BenchApp();
     RunToIdle(app, *pRegion);
-    const BenchRegion sized = AsRun(*pRegion, app);
-    const std::vector<std::int32_t> expected = ReferenceRun(sized, app.m_nThreads);
-    for (size_t c = 0; c < expected.size(); ++c) {
-        if (app.GetCount(static_cast<int>(c)) != expected[c]) {
-            state.SkipWithError("the run differs from the reference bands");
-            app.StopWorkers();
-            return;
-        }
+    if (!MatchesReferenceRun(app, *pRegion)) {
+        state.SkipWithError("the run differs from the reference bands");
+        app.StopWorkers();
+        return;
     }
     for (auto _ : state) {
         // Timed by hand: the quit pauses of StopWorkers (10 ms per worker) are not part of the run.
