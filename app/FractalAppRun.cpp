@@ -3,6 +3,7 @@
 #include "app/FractalApp.h"
 
 #include "engine/WinThreadCalc.h"
+#include "platform/Memory.h"
 #include "platform/Wnd.h"
 
 #include <cstddef>
@@ -47,7 +48,7 @@ void CFractalApp::StartRun() {
     m_pCounts = nullptr;
     const std::size_t nCells = static_cast<std::size_t>(m_nWidth) * static_cast<std::size_t>(m_nHeight);
     // One cell at least, so that an empty image still has a block, as after every run.
-    m_pCounts = static_cast<std::int32_t*>(std::calloc(nCells > 0 ? nCells : 1, sizeof(std::int32_t)));
+    m_pCounts = static_cast<std::int32_t*>(AllocZeroedBlock(nCells > 0 ? nCells : 1, sizeof(std::int32_t)));
     if (m_pCounts == nullptr) {
         // Without an image there is nothing to compute; the next tick shows the empty picture.
         m_nWidth = 0;
