@@ -503,10 +503,17 @@ private:
             const V sr = hn::LoadU(d, m_lsr + o);
             const V si = hn::LoadU(d, m_lsi + o);
             const V next = hn::LoadU(d, m_lnext + o);
-            M cycled = hn::And(hn::Eq(zr[g], sr), hn::Eq(zi[g], si));
+            // The real parts alone first: they rarely repeat without the imaginary parts.
+            M candidate = hn::Eq(zr[g], sr);
             for (int s = 1; s < kSnaps; ++s)
-                cycled = hn::Or(cycled, hn::And(hn::Eq(hn::Load(d, m_snapR[s] + o), sr),
-                                                hn::Eq(hn::Load(d, m_snapI[s] + o), si)));
+                candidate = hn::Or(candidate, hn::Eq(hn::Load(d, m_snapR[s] + o), sr));
+            M cycled = hn::FirstN(d, 0);
+            if (!hn::AllFalse(d, candidate)) {
+                cycled = hn::And(hn::Eq(zr[g], sr), hn::Eq(zi[g], si));
+                for (int s = 1; s < kSnaps; ++s)
+                    cycled = hn::Or(cycled, hn::And(hn::Eq(hn::Load(d, m_snapR[s] + o), sr),
+                                                    hn::Eq(hn::Load(d, m_snapI[s] + o), si)));
+            }
             const M ended = hn::Or(cycled, hn::Ge(k, cap));
             const M save = hn::Ge(k, next);
             hn::StoreU(hn::IfThenElse(save, zr[g], sr), d, m_lsr + o);
