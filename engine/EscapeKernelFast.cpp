@@ -235,8 +235,8 @@ private:
             m_px[l] = 0.0;
             m_py[l] = 0.0;
         }
-        // Where the points are (after any reflection) kept in m_px and m_py, and where the
-        // row's own coordinates serve.
+        // Whether the batch's points (after any reflection) are those kept in m_px and m_py
+        // rather than the row's own coordinates.
         const bool bOwn = !bRun || m_band.bInvert;
         // Every point of the cardioid and the disc has |y| <= 0.65 and -1.25 <= x <= 0.375; a
         // run of one row wholly outside that box needs no interior test. The column
