@@ -51,7 +51,6 @@ constexpr int kFirst = 32;
 constexpr size_t kN = HWY_LANES(double);
 constexpr size_t kL = kGroup * kN;
 static_assert(kN <= 8 && kL <= 64, "mask bits are read as one byte, events as one word");
-static_assert((kSnaps & (kSnaps - 1)) == 0, "the kept states are searched by halving");
 static_assert(kBlock % kSnap == 0 && kFirst < kMaxIterations, "blocks split into whole replays");
 
 // One iteration, in the reference's order: nr = (zr*zr - zi*zi) + x, ni = (zi*zr)*2 + y, with the
@@ -95,47 +94,18 @@ HWY_INLINE unsigned MaskBits(const M m) {
     return bits[0];
 }
 
-// Iterates kGroup vectors of lanes at most nSteps times with the test after every iteration and
-// counts, per lane, the iterations that did not escape. Once a finite point with |c|^2 <= 10 has
-// escaped, |z| only grows (|z|^2 - |c| > |z| for |z|^2 > 10), up to infinity and NaN, which fail
-// the test as well; so the count is the index of the first escape, or nSteps for none.
-HWY_INLINE void RunCounted(V (&zr)[kGroup], V (&zi)[kGroup], const V (&x)[kGroup], const V (&y)[kGroup],
-                           V (&count)[kGroup], int nSteps) {
-    const D d;
-    const V ten = hn::Set(d, kEscapeRadius2);
-    const V one = hn::Set(d, 1.0);
-    V r2[kGroup], i2[kGroup];
-    for (int g = 0; g < kGroup; ++g) {
-        r2[g] = hn::Mul(zr[g], zr[g]);
-        i2[g] = hn::Mul(zi[g], zi[g]);
-        count[g] = hn::Zero(d);
-    }
-    for (int t = 0; t < nSteps; ++t) {
-#pragma GCC unroll 16
-        for (int g = 0; g < kGroup; ++g) {
-            const V p = hn::Mul(zi[g], zr[g]);
-            zr[g] = hn::Add(hn::Sub(r2[g], i2[g]), x[g]);
-            zi[g] = hn::Add(hn::Add(p, p), y[g]);
-            r2[g] = hn::Mul(zr[g], zr[g]);
-            i2[g] = hn::Mul(zi[g], zi[g]);
-            const M inside = hn::Le(hn::Add(i2[g], r2[g]), ten);
-            count[g] = hn::Add(count[g], hn::IfThenElseZero(inside, one));
-        }
-    }
-}
-
-// Iterations of new points from z = 0, tested one by one and counted like RunCounted, kChunk at a
-// time; returns whether some lane of the vector has not escaped after the chunk.
-constexpr int kChunk = 2;
-static_assert(kFirst % kChunk == 0, "the first iterations split into whole chunks");
-
-HWY_INLINE bool RunChunk(V& zr, V& zi, const V x, const V y, V& count) {
+// Iterates a vector of lanes kSteps times with the test after every iteration and adds, per lane,
+// the iterations that did not escape to count; returns whether some lane has not escaped after
+// the last one. Once a finite point with |c|^2 <= 10 has escaped, |z| only grows
+// (|z|^2 - |c| > |z| for |z|^2 > 10), up to infinity and NaN, which fail the test as well; so the
+// count added is the index of the first escape, or kSteps for none.
+template <int kSteps> HWY_INLINE bool RunTested(V& zr, V& zi, const V x, const V y, V& count) {
     const D d;
     const V ten = hn::Set(d, kEscapeRadius2);
     const V one = hn::Set(d, 1.0);
     V r2 = hn::Mul(zr, zr), i2 = hn::Mul(zi, zi);
     M inside = hn::FirstN(d, 0);
-    for (int u = 0; u < kChunk; ++u) {
+    for (int u = 0; u < kSteps; ++u) {
         const V p = hn::Mul(zi, zr);
         zr = hn::Add(hn::Sub(r2, i2), x);
         zi = hn::Add(hn::Add(p, p), y);
@@ -147,6 +117,10 @@ HWY_INLINE bool RunChunk(V& zr, V& zi, const V x, const V y, V& count) {
     return !hn::AllFalse(d, inside);
 }
 
+// New points make their first iterations kChunk at a time.
+constexpr int kChunk = 2;
+static_assert(kFirst % kChunk == 0, "the first iterations split into whole chunks");
+
 // Goes on with the first iterations of the vectors listed in active, from iteration tStart up to
 // nSteps, a chunk at a time per vector; a vector whose lanes have all escaped drops out, so
 // points that escape early cost little more than their own iterations.
@@ -157,7 +131,7 @@ HWY_INLINE void RunFirstIterations(V (&zr)[kGroup], V (&zi)[kGroup], const V (&x
         int nKept = 0;
         for (int a = 0; a < nActive; ++a) {
             const int g = active[a];
-            if (RunChunk(zr[g], zi[g], x[g], y[g], count[g]))
+            if (RunTested<kChunk>(zr[g], zi[g], x[g], y[g], count[g]))
                 active[nKept++] = g;
         }
         nActive = nKept;
@@ -298,7 +272,7 @@ private:
             V cg = hn::Zero(d);
             // The first chunk right away: where most points escape within it, their cells are
             // stored while the vector is still at hand, and it is not kept.
-            if (nFirst > 0 && !RunChunk(zrg, zig, xg, yg, cg)) {
+            if (nFirst > 0 && !RunTested<kChunk>(zrg, zig, xg, yg, cg)) {
                 const unsigned bits = MaskBits(gog);
                 if (bits == 0)
                     continue;
@@ -593,18 +567,14 @@ private:
                 m_rx[start + l] = m_ry[start + l] = m_rzr[start + l] = m_rzi[start + l] = 0.0;
                 m_rk[start + l] = 0.0;
             }
-            V zr[kGroup], zi[kGroup], x[kGroup], y[kGroup], count[kGroup];
             for (int g = 0; g < kGroup; ++g) {
                 const size_t o = start + g * N;
-                x[g] = hn::LoadU(d, m_rx + o);
-                y[g] = hn::LoadU(d, m_ry + o);
-                zr[g] = hn::LoadU(d, m_rzr + o);
-                zi[g] = hn::LoadU(d, m_rzi + o);
-            }
-            RunCounted(zr, zi, x, y, count, kSnap);
-            for (int g = 0; g < kGroup; ++g) {
+                V zr = hn::LoadU(d, m_rzr + o);
+                V zi = hn::LoadU(d, m_rzi + o);
+                V count = hn::Zero(d);
+                (void)RunTested<kSnap>(zr, zi, hn::LoadU(d, m_rx + o), hn::LoadU(d, m_ry + o), count);
                 HWY_ALIGN double c[kN];
-                hn::StoreU(count[g], d, c);
+                hn::StoreU(count, d, c);
                 for (size_t l = 0; l < N && g * N + l < n; ++l) {
                     const size_t r = start + g * N + l;
                     const double k = m_rk[r] + c[l];
