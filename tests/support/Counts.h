@@ -74,26 +74,20 @@ inline std::vector<std::int32_t> IndependentCountImage(double xMin, double yMin,
                                                        int w, int h, int nThreads, int bInvert = 0,
                                                        double cx = 0.0, double cy = 0.0, double r2 = 1.0) {
     std::vector<std::int32_t> counts(static_cast<size_t>(w) * h);
-    const double dx = xMax - xMin, dy = yMax - yMin, W = w, H = h;
-    const double x0 = xMin + 0 / W;
-    const double xExtent = (xMin + (W * dx) / W) - x0;
-    for (int k = 0; k < nThreads; ++k) {
-        const int first = (k * h) / nThreads, end = (k * h + h) / nThreads, rows = end - first;
-        const double y0 = yMin + (first * dy) / H;
-        const double yExtent = (yMin + (end * dy) / H) - y0;
-        for (int i = 0; i < rows; ++i)
-            for (int j = 0; j < w; ++j) {
-                double x = (static_cast<double>(j) / w) * xExtent + x0;
-                double y = (static_cast<double>(i) / rows) * yExtent + y0;
+    const RunRegion region{"", xMin, yMin, xMax, yMax, w, h, bInvert, cx, cy, r2};
+    for (const CalcBand& band : FormRunBands(region, counts.data(), nThreads))
+        for (int i = 0; i < band.nRows; ++i)
+            for (int j = 0; j < band.nCols; ++j) {
+                double x = (static_cast<double>(j) / band.nCols) * band.dx + band.x0;
+                double y = (static_cast<double>(i) / band.nRows) * band.dy + band.y0;
                 if (bInvert) {
                     const double u = x - cx, v = y - cy;
                     const double s = r2 / (v * v + u * u);
                     x = u * s + cx;
                     y = s * v + cy;
                 }
-                counts[static_cast<size_t>(first + i) * w + j] = IndependentCount(x, y);
+                band.pOut[static_cast<size_t>(i) * band.nCols + j] = IndependentCount(x, y);
             }
-    }
     return counts;
 }
 
