@@ -225,7 +225,6 @@ private:
         const V ten = hn::Set(d, kEscapeRadius2);
         // Lanes without a point to iterate get one that escapes at once and is never stored.
         const V dummy = hn::Set(d, 4.0);
-        const hn::Rebind<std::int32_t, D> di;
         const int nFirst = m_bFirstIterations ? kFirst : 0;
         V zr[kGroup], zi[kGroup], x[kGroup], y[kGroup], count[kGroup];
         M go[kGroup];
@@ -277,9 +276,7 @@ private:
                 if (bits == 0)
                     continue;
                 bEarly = true;
-                HWY_ALIGN std::int32_t c[kN];
-                hn::StoreU(hn::DemoteTo(di, cg), di, c);
-                StoreEscaped(bits, bRun, cellRun, first, c);
+                StoreEscaped(bits, bRun, cellRun, first, cg);
                 continue;
             }
             x[g] = xg;
@@ -304,12 +301,10 @@ private:
             if (nFirst > 0) {
                 const M escaped = hn::And(go[g], hn::Lt(count[g], hn::Set(d, nFirst)));
                 queue = hn::AndNot(escaped, go[g]);
-                unsigned bits = MaskBits(escaped);
+                const unsigned bits = MaskBits(escaped);
                 if (bits != 0) {
                     bEarly = true;
-                    HWY_ALIGN std::int32_t c[kN];
-                    hn::StoreU(hn::DemoteTo(di, count[g]), di, c);
-                    StoreEscaped(bits, bRun, cellRun, o, c);
+                    StoreEscaped(bits, bRun, cellRun, o, count[g]);
                 }
             }
             if (hn::AllFalse(d, queue))
@@ -337,8 +332,11 @@ private:
         return true;
     }
 
-    // Stores the counts c of the lanes in bits of the batch's points from o on.
-    void StoreEscaped(unsigned bits, bool bRun, std::int64_t cellRun, size_t o, const std::int32_t* c) {
+    // Stores the counts of the lanes in bits of the batch's points from o on.
+    void StoreEscaped(unsigned bits, bool bRun, std::int64_t cellRun, size_t o, const V count) {
+        const hn::Rebind<std::int32_t, D> di;
+        HWY_ALIGN std::int32_t c[kN];
+        hn::StoreU(hn::DemoteTo(di, count), di, c);
         std::int32_t* const pOut = m_band.pOut;
         if (bits == (1u << hn::Lanes(D())) - 1 && bRun) {
             std::int32_t* const pCells = pOut + cellRun + static_cast<std::int64_t>(o);
