@@ -92,9 +92,33 @@ void BM_RunReference(benchmark::State& state, const BenchRegion* pRegion) {
     state.counters["workers"] = app.m_nThreads;
 }
 
+// What a run costs besides its points: a 16 x 16 image whose points all escape at once, from
+// StartRun until every worker is idle (making the workers' threads, handing out the bands).
+void BM_RunStart(benchmark::State& state) {
+    CFractalApp& app = BenchApp();
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        app.SetRegion(3.0, 3.0, 4.0, 4.0);
+        app.m_nResolution = 16;
+        app.m_bInversion = FALSE;
+        app.StartRun();
+        for (CWinThreadCalc* pWorker : app.m_workers) {
+            while (pWorker->m_bBusy.load(std::memory_order_acquire) != 0)
+                std::this_thread::yield();
+        }
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        app.StopWorkers();
+    }
+    state.counters["workers"] = app.m_nThreads;
+}
+
 } // namespace
 
 void RegisterRunBenchmarks() {
+    benchmark::RegisterBenchmark("BM_RunStart", BM_RunStart)
+        ->Unit(benchmark::kMicrosecond)
+        ->UseManualTime()
+        ->Iterations(40);
     for (const BenchRegion& r : BenchRegions()) {
         benchmark::RegisterBenchmark(("BM_RunFast/" + r.name).c_str(), BM_RunFast, &r)
             ->Unit(benchmark::kMillisecond)

@@ -1,4 +1,8 @@
 // Threads with message queues on std::thread: creation, the run gate, the message loop, waits.
+//
+// A thread whose object has ended goes back to a pool and carries the next AfxBeginThread's
+// object, because making a system thread costs tens of microseconds and a run makes one per
+// processor.
 #include "platform/Thread.h"
 
 #include <algorithm>
@@ -14,8 +18,7 @@
 #include <vector>
 
 // Everything the layer knows of one thread. The object, its handles and the running thread each
-// hold a reference; whichever lets go last joins the std::thread (or detaches it, when that is the
-// thread itself on its way out).
+// hold a reference; whichever lets go last frees it.
 struct ThreadState {
     DWORD id = 0;
 
@@ -33,28 +36,9 @@ struct ThreadState {
     // Only the thread itself reads and writes this.
     int nExitCode = 0;
 
-    // Set once by AfxBeginThread; joined by whoever sees the end first.
-    std::mutex joinMutex;
-    std::thread thread;
-
     ThreadState() = default;
     ThreadState(const ThreadState&) = delete;
     ThreadState& operator=(const ThreadState&) = delete;
-    ~ThreadState() {
-        if (thread.joinable()) {
-            if (thread.get_id() == std::this_thread::get_id())
-                thread.detach();
-            else
-                thread.join();
-        }
-    }
-
-    // Joins the thread once it has ended, unless the caller is that thread.
-    void JoinEnded() {
-        std::lock_guard lock(joinMutex);
-        if (thread.joinable() && thread.get_id() != std::this_thread::get_id())
-            thread.join();
-    }
 
     BOOL Post(UINT message, WPARAM wParam, LPARAM lParam) {
         {
@@ -111,7 +95,30 @@ void Unregister(ThreadState& state) {
     reg.endedCv.notify_all();
 }
 
-void ThreadMain(std::shared_ptr<ThreadState> pState) {
+// System threads waiting for an object to run. Leaked, like the registry: a pooled thread may
+// still be on its way back here while the process exits.
+struct PooledThread {
+    std::condition_variable cv;
+    std::shared_ptr<ThreadState> pNext; // the object to carry next; set under the pool's mutex
+};
+
+struct Pool {
+    std::mutex mutex;
+    std::vector<PooledThread*> idle;
+};
+
+// Threads beyond this many waiting end instead, so a burst of threads is not kept for good.
+constexpr std::size_t kMaxIdleThreads = 64;
+
+Pool& ThePool() {
+    static auto* pPool = new Pool;
+    return *pPool;
+}
+
+// One object's life on the calling system thread. Returns whether the thread has gone back to the
+// pool, which it does before the end is signalled, so that whoever waited for the end finds it
+// there for the next object.
+bool ThreadMain(std::shared_ptr<ThreadState> pState, PooledThread& self) {
     ThreadState& state = *pState;
     t_pCurrent = &state;
 
@@ -135,8 +142,46 @@ void ThreadMain(std::shared_ptr<ThreadState> pState) {
         state.bQueueClosed = true;
         state.queue.clear();
     }
+    bool bPooled = false;
+    {
+        Pool& pool = ThePool();
+        std::lock_guard lock(pool.mutex);
+        if (pool.idle.size() < kMaxIdleThreads) {
+            pool.idle.push_back(&self);
+            bPooled = true;
+        }
+    }
     Unregister(state);
     t_pCurrent = nullptr;
+    return bPooled;
+}
+
+void PooledThreadMain(std::shared_ptr<ThreadState> pState) {
+    Pool& pool = ThePool();
+    PooledThread self;
+    while (ThreadMain(std::move(pState), self)) {
+        std::unique_lock lock(pool.mutex);
+        self.cv.wait(lock, [&] { return self.pNext != nullptr; });
+        pState = std::move(self.pNext);
+        self.pNext.reset();
+    }
+}
+
+// Runs the thread's life on a waiting system thread, or on a new one when none waits.
+void StartThread(std::shared_ptr<ThreadState> pState) {
+    Pool& pool = ThePool();
+    {
+        std::lock_guard lock(pool.mutex);
+        if (!pool.idle.empty()) {
+            PooledThread* pIdle = pool.idle.back();
+            pool.idle.pop_back();
+            pIdle->pNext = std::move(pState);
+            // Under the lock: once it is released, the pooled thread may run its object and end.
+            pIdle->cv.notify_one();
+            return;
+        }
+    }
+    std::thread(PooledThreadMain, std::move(pState)).detach();
 }
 
 ThreadState* StateOf(HANDLE h) {
@@ -256,7 +301,7 @@ CWinThread* AfxBeginThread(const CRuntimeClass* pThreadClass, int nPriority, UIN
             std::lock_guard lock(reg.mutex);
             reg.threads.emplace(pState->id, pState);
         }
-        pState->thread = std::thread([p = pState]() mutable { ThreadMain(std::move(p)); });
+        StartThread(pState);
     } catch (const std::exception&) {
         {
             std::lock_guard lock(reg.mutex);
@@ -337,14 +382,8 @@ DWORD WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles, BOOL bWaitAl
         }
     }
 
-    // The threads have done all their work; joining them here means that none is left running.
-    if (bWaitAll) {
-        for (ThreadState* p : states)
-            p->JoinEnded();
-        return WAIT_OBJECT_0;
-    }
-    states[nFirstEnded]->JoinEnded();
-    return WAIT_OBJECT_0 + nFirstEnded;
+    // An ended thread has left its object for good: what remains of it touches only the pool.
+    return bWaitAll ? WAIT_OBJECT_0 : WAIT_OBJECT_0 + nFirstEnded;
 }
 
 DWORD WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds) {

@@ -69,7 +69,8 @@ BOOL CloseHandle(HANDLE hObject);
 
 // Waits until all (bWaitAll TRUE) or any of the threads have ended. Any count is accepted. Returns
 // WAIT_OBJECT_0 (all) or WAIT_OBJECT_0 + the index of the first ended thread (any), WAIT_TIMEOUT, or
-// WAIT_FAILED for a null handle. Once it returns for a thread, that thread is no longer running.
+// WAIT_FAILED for a null handle. Once it returns for a thread, that thread has finished with its
+// object and runs none of its code any more.
 DWORD WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles, BOOL bWaitAll, DWORD dwMilliseconds);
 DWORD WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds);
 

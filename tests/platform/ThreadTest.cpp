@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -190,6 +191,40 @@ TEST_F(ThreadTest, WaitsForAllAndForAnyOfManyThreads) {
     EXPECT_EQ(WaitForMultipleObjects(kThreads, handles.data(), TRUE, INFINITE), WAIT_OBJECT_0);
     for (HANDLE h : handles)
         EXPECT_TRUE(CloseHandle(h));
+}
+
+TEST_F(ThreadTest, ThreadsBegunRightAfterOthersEndedKeepTheirOwnQueuesAndQuits) {
+    // Each generation starts as soon as the wait for the one before returns, so its objects run on
+    // the system threads the last one left; a quit or a note that went astray would hang the wait
+    // or show in the log.
+    constexpr int kThreads = 20;
+    for (int gen = 0; gen < 4; ++gen) {
+        std::vector<HANDLE> handles(kThreads);
+        std::vector<CWinThread*> threads;
+        for (int i = 0; i < kThreads; ++i) {
+            CWinThread* p = Begin(CREATE_SUSPENDED, &handles[i]);
+            ASSERT_NE(p, nullptr);
+            threads.push_back(p);
+            const int tag = gen * 100 + i;
+            EXPECT_TRUE(p->PostThreadMessage(WM_TEST_NOTE, static_cast<WPARAM>(tag), 0));
+            EXPECT_TRUE(p->PostThreadMessage(WM_TEST_QUIT, static_cast<WPARAM>(tag), 0));
+        }
+        for (CWinThread* p : threads)
+            p->ResumeThread();
+        ASSERT_EQ(WaitForMultipleObjects(kThreads, handles.data(), TRUE, kWaitMs), WAIT_OBJECT_0);
+        for (HANDLE h : handles)
+            CloseHandle(h);
+
+        std::vector<std::string> entries = g_log.Take();
+        std::vector<std::string> expected;
+        for (int i = 0; i < kThreads; ++i) {
+            const std::string tag = std::to_string(gen * 100 + i);
+            expected.insert(expected.end(), {"init", "note " + tag, "exit " + tag, "deleted"});
+        }
+        std::sort(entries.begin(), entries.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(entries, expected) << "generation " << gen;
+    }
 }
 
 TEST_F(ThreadTest, BadArgumentsAreRefused) {
