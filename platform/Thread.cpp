@@ -104,7 +104,7 @@ struct PooledThread {
 
 struct Pool {
     std::mutex mutex;
-    std::vector<PooledThread*> idle;
+    std::vector<std::shared_ptr<PooledThread>> idle;
 };
 
 // Threads beyond this many waiting end instead, so a burst of threads is not kept for good.
@@ -118,7 +118,7 @@ Pool& ThePool() {
 // One object's life on the calling system thread. Returns whether the thread has gone back to the
 // pool, which it does before the end is signalled, so that whoever waited for the end finds it
 // there for the next object.
-bool ThreadMain(std::shared_ptr<ThreadState> pState, PooledThread& self) {
+bool ThreadMain(std::shared_ptr<ThreadState> pState, const std::shared_ptr<PooledThread>& pSelf) {
     ThreadState& state = *pState;
     t_pCurrent = &state;
 
@@ -147,7 +147,7 @@ bool ThreadMain(std::shared_ptr<ThreadState> pState, PooledThread& self) {
         Pool& pool = ThePool();
         std::lock_guard lock(pool.mutex);
         if (pool.idle.size() < kMaxIdleThreads) {
-            pool.idle.push_back(&self);
+            pool.idle.push_back(pSelf);
             bPooled = true;
         }
     }
@@ -158,28 +158,31 @@ bool ThreadMain(std::shared_ptr<ThreadState> pState, PooledThread& self) {
 
 void PooledThreadMain(std::shared_ptr<ThreadState> pState) {
     Pool& pool = ThePool();
-    PooledThread self;
-    while (ThreadMain(std::move(pState), self)) {
+    const auto pSelf = std::make_shared<PooledThread>();
+    while (ThreadMain(std::move(pState), pSelf)) {
         std::unique_lock lock(pool.mutex);
-        self.cv.wait(lock, [&] { return self.pNext != nullptr; });
-        pState = std::move(self.pNext);
-        self.pNext.reset();
+        pSelf->cv.wait(lock, [&] { return pSelf->pNext != nullptr; });
+        pState = std::move(pSelf->pNext);
     }
 }
 
 // Runs the thread's life on a waiting system thread, or on a new one when none waits.
 void StartThread(std::shared_ptr<ThreadState> pState) {
     Pool& pool = ThePool();
+    std::shared_ptr<PooledThread> pIdle;
     {
         std::lock_guard lock(pool.mutex);
         if (!pool.idle.empty()) {
-            PooledThread* pIdle = pool.idle.back();
+            pIdle = std::move(pool.idle.back());
             pool.idle.pop_back();
             pIdle->pNext = std::move(pState);
-            // Under the lock: once it is released, the pooled thread may run its object and end.
-            pIdle->cv.notify_one();
-            return;
         }
+    }
+    if (pIdle) {
+        // Outside the lock, so that the thread does not wake only to wait for it; the reference
+        // keeps its condition alive even if it has run its object and ended by now.
+        pIdle->cv.notify_one();
+        return;
     }
     std::thread(PooledThreadMain, std::move(pState)).detach();
 }
