@@ -17,6 +17,12 @@
 #include <unordered_map>
 #include <vector>
 
+// A system thread of the pool: it waits until it is handed the next thread to carry.
+struct PooledThread {
+    std::condition_variable cv;
+    std::shared_ptr<ThreadState> pNext; // set under the pool's mutex
+};
+
 // Everything the layer knows of one thread. The object, its handles and the running thread each
 // hold a reference; whichever lets go last frees it.
 struct ThreadState {
@@ -35,6 +41,11 @@ struct ThreadState {
 
     // Only the thread itself reads and writes this.
     int nExitCode = 0;
+
+    // The pooled system thread set aside for a suspended thread, handed it when the gate opens,
+    // so that it wakes once rather than once for the hand-over and again at the gate. Guarded by
+    // the pool's mutex.
+    std::shared_ptr<PooledThread> pCarrier;
 
     ThreadState() = default;
     ThreadState(const ThreadState&) = delete;
@@ -95,13 +106,8 @@ void Unregister(ThreadState& state) {
     reg.endedCv.notify_all();
 }
 
-// System threads waiting for an object to run. Leaked, like the registry: a pooled thread may
-// still be on its way back here while the process exits.
-struct PooledThread {
-    std::condition_variable cv;
-    std::shared_ptr<ThreadState> pNext; // the object to carry next; set under the pool's mutex
-};
-
+// The system threads waiting for a thread to carry. Leaked, like the registry: a pooled thread
+// may still be on its way back here while the process exits.
 struct Pool {
     std::mutex mutex;
     std::vector<std::shared_ptr<PooledThread>> idle;
@@ -166,8 +172,9 @@ void PooledThreadMain(std::shared_ptr<ThreadState> pState) {
     }
 }
 
-// Runs the thread's life on a waiting system thread, or on a new one when none waits.
-void StartThread(std::shared_ptr<ThreadState> pState) {
+// Runs the thread's life on a waiting system thread, or on a new one when none waits. A suspended
+// thread's pooled carrier is only set aside; OpenedGate hands it over.
+void StartThread(const std::shared_ptr<ThreadState>& pState, bool bSuspended) {
     Pool& pool = ThePool();
     std::shared_ptr<PooledThread> pIdle;
     {
@@ -175,7 +182,11 @@ void StartThread(std::shared_ptr<ThreadState> pState) {
         if (!pool.idle.empty()) {
             pIdle = std::move(pool.idle.back());
             pool.idle.pop_back();
-            pIdle->pNext = std::move(pState);
+            if (bSuspended) {
+                pState->pCarrier = std::move(pIdle);
+                return;
+            }
+            pIdle->pNext = pState;
         }
     }
     if (pIdle) {
@@ -184,7 +195,20 @@ void StartThread(std::shared_ptr<ThreadState> pState) {
         pIdle->cv.notify_one();
         return;
     }
-    std::thread(PooledThreadMain, std::move(pState)).detach();
+    std::thread(PooledThreadMain, pState).detach();
+}
+
+// Once the gate of a thread is open: wakes the pooled thread set aside for it, if any.
+void OpenedGate(const std::shared_ptr<ThreadState>& pState) {
+    std::shared_ptr<PooledThread> pCarrier;
+    {
+        std::lock_guard lock(ThePool().mutex);
+        pCarrier = std::move(pState->pCarrier);
+        if (!pCarrier)
+            return;
+        pCarrier->pNext = pState;
+    }
+    pCarrier->cv.notify_one();
 }
 
 ThreadState* StateOf(HANDLE h) {
@@ -206,6 +230,7 @@ CWinThread::~CWinThread() {
             m_pState->bResumed = true;
         }
         m_pState->cv.notify_all();
+        OpenedGate(m_pState);
     }
     if (m_hThread != nullptr) {
         CloseHandle(m_hThread);
@@ -260,6 +285,8 @@ DWORD CWinThread::ResumeThread() {
         }
     }
     pState->cv.notify_all();
+    if (previous != 0)
+        OpenedGate(pState);
     return previous;
 }
 
@@ -294,7 +321,8 @@ CWinThread* AfxBeginThread(const CRuntimeClass* pThreadClass, int nPriority, UIN
     }
     pState->id = NextThreadId();
     pState->pThread = pThread;
-    pState->bResumed = (dwCreateFlags & CREATE_SUSPENDED) == 0;
+    const bool bSuspended = (dwCreateFlags & CREATE_SUSPENDED) != 0;
+    pState->bResumed = !bSuspended;
     pThread->m_pState = pState;
     pThread->m_nThreadID = pState->id;
 
@@ -304,7 +332,7 @@ CWinThread* AfxBeginThread(const CRuntimeClass* pThreadClass, int nPriority, UIN
             std::lock_guard lock(reg.mutex);
             reg.threads.emplace(pState->id, pState);
         }
-        StartThread(pState);
+        StartThread(pState, bSuspended);
     } catch (const std::exception&) {
         {
             std::lock_guard lock(reg.mutex);
