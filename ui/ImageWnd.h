@@ -22,6 +22,8 @@ public:
     void BuildColorTable();
     void FitDisplay();
     void ResampleDisplay();
+    // Recolour and resample in one pass, as a new image needs (same result as the two in turn).
+    void RecolorAndResample();
     // The start of every paint: recolour and resample when the serials say so.
     void RefreshImages();
 
@@ -55,4 +57,11 @@ public:
     void OnMouseMove(UINT nFlags, CPoint point);
 
     DECLARE_MESSAGE_MAP()
+
+private:
+    // Recolours the source rows [y0, y1).
+    void RecolorRows(std::int32_t y0, std::int32_t y1);
+    // The resample; with pColoredRows, the colour image holds only that many rows and the rest
+    // are recoloured as the reduction reaches them, the count moving on with them.
+    void ResampleDisplayFrom(std::int32_t* pColoredRows);
 };

@@ -214,15 +214,35 @@ void CImageWnd::Recolor() {
     BuildColorTable();
     if (m_pColors == nullptr || m_nSrcWidth <= 0 || m_nSrcHeight <= 0)
         return;
+    RecolorRows(0, m_nSrcHeight);
+}
+
+void CImageWnd::RecolorRows(std::int32_t y0, std::int32_t y1) {
     // Row by row and column by column is one pass over consecutive cells. Each cell is read with
     // the same single relaxed load as GetCount, since workers may still be writing it; every count
     // lies from 0 to 999, so the lookup needs no range test.
+    const std::size_t first = static_cast<std::size_t>(y0) * static_cast<std::size_t>(m_nSrcWidth);
+    const std::size_t end = static_cast<std::size_t>(y1) * static_cast<std::size_t>(m_nSrcWidth);
     const std::int32_t* pCells = GetFractalApp()->m_pCounts;
-    const std::size_t n = static_cast<std::size_t>(m_nSrcWidth) * static_cast<std::size_t>(m_nSrcHeight);
     const ColorValue* pTable = m_colorTable.data();
     ColorValue* pOut = m_pColors;
-    for (std::size_t k = 0; k < n; ++k)
+    for (std::size_t k = first; k < end; ++k)
         pOut[k] = pTable[LoadCell(pCells + k)];
+}
+
+void CImageWnd::RecolorAndResample() {
+    ResizeColorImage();
+    BuildColorTable();
+    if (m_pColors == nullptr || m_nSrcWidth <= 0 || m_nSrcHeight <= 0) {
+        ResampleDisplay();
+        return;
+    }
+    // Each display row's source rows are recoloured just before they are reduced, so the
+    // reduction reads them from the cache rather than from memory.
+    std::int32_t nColoredRows = 0;
+    ResampleDisplayFrom(&nColoredRows);
+    if (nColoredRows < m_nSrcHeight)
+        RecolorRows(nColoredRows, m_nSrcHeight);
 }
 
 void CImageWnd::FitDisplay() {
@@ -259,6 +279,10 @@ void CImageWnd::FitDisplay() {
 }
 
 void CImageWnd::ResampleDisplay() {
+    ResampleDisplayFrom(nullptr);
+}
+
+void CImageWnd::ResampleDisplayFrom(std::int32_t* pColoredRows) {
     FitDisplay();
     const std::int32_t dispW = m_nDispWidth;
     const std::int32_t dispH = m_nDispHeight;
@@ -295,6 +319,10 @@ void CImageWnd::ResampleDisplay() {
         std::int32_t y1 = MulDivTrunc(i + 1, srcH, dispH);
         if (y1 == y0)
             y1 = y0 + 1;
+        if (pColoredRows != nullptr && *pColoredRows < y1) {
+            RecolorRows(*pColoredRows, y1);
+            *pColoredRows = y1;
+        }
         std::uint32_t* pOut = m_pDisplay + static_cast<std::size_t>(i) * rowPixels;
         if (y0 == prevY0 && y1 == prevY1) {
             // An enlarged image repeats source rows: the row below has exactly these blocks.
@@ -326,8 +354,7 @@ void CImageWnd::RefreshImages() {
     if (pApp->m_nImageSerial != m_nSeenImage) {
         m_nSeenImage = pApp->m_nImageSerial;
         m_nSeenLayout = pApp->m_nLayoutSerial;
-        Recolor();
-        ResampleDisplay();
+        RecolorAndResample();
     }
     if (pApp->m_nLayoutSerial != m_nSeenLayout) {
         m_nSeenLayout = pApp->m_nLayoutSerial;

@@ -279,6 +279,39 @@ TEST_F(ImageWndImages, ResamplingMatchesAPlainBoxFilter) {
     }
 }
 
+TEST_F(ImageWndImages, OnePassRecolourAndResampleEqualsTheTwoInTurn) {
+    struct Case {
+        int srcW, srcH, clientW, clientH;
+    };
+    // Reduced, enlarged (rows repeat), thin either way, the same size, and a client too small for
+    // any display pixel, where the colour image must still be complete.
+    const Case cases[] = {{1000, 1000, 340, 340}, {50, 70, 840, 640},  {7, 1000, 840, 640},
+                          {1999, 3, 840, 640},    {300, 300, 340, 340}, {400, 300, 30, 30}};
+    std::mt19937 gen(7);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.srcW << "x" << c.srcH << " in " << c.clientW << "x" << c.clientH);
+        SetCounts(c.srcW, c.srcH, [&](int) { return static_cast<std::int32_t>(gen() % 1000); });
+        CImageWnd twoPasses;
+        twoPasses.MoveWindow(0, 0, c.clientW, c.clientH);
+        twoPasses.Recolor();
+        twoPasses.ResampleDisplay();
+        wnd.MoveWindow(0, 0, c.clientW, c.clientH);
+        wnd.RecolorAndResample();
+
+        ASSERT_EQ(wnd.m_nSrcWidth, c.srcW);
+        ASSERT_EQ(wnd.m_nSrcHeight, c.srcH);
+        const size_t nColors = static_cast<size_t>(c.srcW) * c.srcH;
+        EXPECT_EQ(std::memcmp(wnd.m_pColors, twoPasses.m_pColors, nColors * sizeof(ColorValue)), 0);
+        ASSERT_EQ(wnd.m_nDispWidth, twoPasses.m_nDispWidth);
+        ASSERT_EQ(wnd.m_nDispHeight, twoPasses.m_nDispHeight);
+        ASSERT_EQ(wnd.m_pDisplay == nullptr, twoPasses.m_pDisplay == nullptr);
+        if (wnd.m_pDisplay != nullptr) {
+            const size_t nPixels = static_cast<size_t>(wnd.m_nDispWidth) * wnd.m_nDispHeight;
+            EXPECT_EQ(std::memcmp(wnd.m_pDisplay, twoPasses.m_pDisplay, nPixels * sizeof(std::uint32_t)), 0);
+        }
+    }
+}
+
 TEST_F(ImageWndImages, ColourChangeBeforeAnyRunShowsABlackSquare) {
     wnd.MoveWindow(0, 0, 440, 340);
     ++app.m_nImageSerial;
