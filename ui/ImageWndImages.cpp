@@ -66,11 +66,33 @@ ColumnBlocks MakeColumnBlocks(std::int32_t srcW, std::int32_t dispW) {
 // place as 0x0000GG00.
 constexpr std::uint32_t kMaxNarrowCount = 257;
 
+// Each block's columns of the packed column sums added up and divided: minWidth columns and
+// perhaps one more, which is masked in rather than looped over, so the inner loop runs the same
+// number of times for every block. kWidth is minWidth when fixed at compile time, or 0.
+template <std::uint32_t kWidth>
+void SumNarrowBlocks(const std::uint32_t* pRB, const std::uint32_t* pG, const ColumnBlocks& blocks,
+                     std::uint32_t minWidth, const std::uint64_t (&magic)[2], std::uint32_t* pOut) {
+    const std::uint32_t width = kWidth != 0 ? kWidth : minWidth;
+    const std::size_t n = blocks.start.size();
+    for (std::size_t j = 0; j < n; ++j) {
+        const std::uint32_t x0 = blocks.start[j];
+        const std::uint32_t extra = blocks.end[j] - x0 - width;
+        const std::uint32_t mask = 0u - extra;
+        std::uint32_t rb = pRB[x0 + width] & mask;
+        std::uint32_t g = pG[x0 + width] & mask;
+        for (std::uint32_t k = 0; k < width; ++k) {
+            rb += pRB[x0 + k];
+            g += pG[x0 + k];
+        }
+        const std::uint64_t m = magic[extra];
+        pOut[j] = (DivideByMagic(rb >> 16, m) << 16) | (DivideByMagic(g >> 8, m) << 8) |
+                  DivideByMagic(rb & 0xFFFF, m);
+    }
+}
+
 // One display row from the source rows [pFirst, pFirst + rows x srcW), narrow blocks: the column
-// sums over the rows first, then each block's columns added up. Every block has minWidth columns
-// and perhaps one more; the extra column is masked in rather than looped over, so the inner loop
-// runs the same number of times for every block. The column arrays have srcW + 1 entries, the last
-// one 0, so that the masked read past a block at the right edge stays inside.
+// sums over the rows first, then each block's columns added up. The column arrays have srcW + 1
+// entries, the last one 0, so that the masked read past a block at the right edge stays inside.
 void ReduceNarrowRow(const ColorValue* pFirst, std::size_t srcW, std::uint32_t rows,
                      const ColumnBlocks& blocks, std::uint32_t* pRB, std::uint32_t* pG, std::uint32_t* pOut) {
     for (std::size_t x = 0; x < srcW; ++x) {
@@ -88,20 +110,20 @@ void ReduceNarrowRow(const ColorValue* pFirst, std::size_t srcW, std::uint32_t r
     pG[srcW] = 0;
     const std::uint32_t width = blocks.minWidth;
     const std::uint64_t magic[2] = {DivisionMagic(width * rows), DivisionMagic((width + 1) * rows)};
-    const std::size_t n = blocks.start.size();
-    for (std::size_t j = 0; j < n; ++j) {
-        const std::uint32_t x0 = blocks.start[j];
-        const std::uint32_t extra = blocks.end[j] - x0 - width;
-        const std::uint32_t mask = 0u - extra;
-        std::uint32_t rb = pRB[x0 + width] & mask;
-        std::uint32_t g = pG[x0 + width] & mask;
-        for (std::uint32_t k = 0; k < width; ++k) {
-            rb += pRB[x0 + k];
-            g += pG[x0 + k];
-        }
-        const std::uint64_t m = magic[extra];
-        pOut[j] = (DivideByMagic(rb >> 16, m) << 16) | (DivideByMagic(g >> 8, m) << 8) |
-                  DivideByMagic(rb & 0xFFFF, m);
+    // The common narrow widths get loops of a fixed length, which the compiler lays out flat.
+    switch (width) {
+    case 1:
+        SumNarrowBlocks<1>(pRB, pG, blocks, width, magic, pOut);
+        break;
+    case 2:
+        SumNarrowBlocks<2>(pRB, pG, blocks, width, magic, pOut);
+        break;
+    case 3:
+        SumNarrowBlocks<3>(pRB, pG, blocks, width, magic, pOut);
+        break;
+    default:
+        SumNarrowBlocks<0>(pRB, pG, blocks, width, magic, pOut);
+        break;
     }
 }
 

@@ -285,11 +285,12 @@ TEST_F(ImageWndImages, OnePassRecolourAndResampleEqualsTheTwoInTurn) {
     };
     // Reduced, enlarged (rows repeat), thin either way, the same size, and a client too small for
     // any display pixel, where the colour image must still be complete.
-    const Case cases[] = {{1000, 1000, 340, 340}, {50, 70, 840, 640},  {7, 1000, 840, 640},
+    const Case cases[] = {{1000, 1000, 340, 340}, {50, 70, 840, 640},   {7, 1000, 840, 640},
                           {1999, 3, 840, 640},    {300, 300, 340, 340}, {400, 300, 30, 30}};
     std::mt19937 gen(7);
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.srcW << "x" << c.srcH << " in " << c.clientW << "x" << c.clientH);
+        SCOPED_TRACE(testing::Message()
+                     << c.srcW << "x" << c.srcH << " in " << c.clientW << "x" << c.clientH);
         SetCounts(c.srcW, c.srcH, [&](int) { return static_cast<std::int32_t>(gen() % 1000); });
         CImageWnd twoPasses;
         twoPasses.MoveWindow(0, 0, c.clientW, c.clientH);
