@@ -173,7 +173,7 @@ void PooledThreadMain(std::shared_ptr<ThreadState> pState) {
 }
 
 // Runs the thread's life on a waiting system thread, or on a new one when none waits. A suspended
-// thread's pooled carrier is only set aside; OpenedGate hands it over.
+// thread's pooled carrier is only set aside; OpenGate hands it over.
 void StartThread(const std::shared_ptr<ThreadState>& pState, bool bSuspended) {
     Pool& pool = ThePool();
     std::shared_ptr<PooledThread> pIdle;
@@ -198,17 +198,29 @@ void StartThread(const std::shared_ptr<ThreadState>& pState, bool bSuspended) {
     std::thread(PooledThreadMain, pState).detach();
 }
 
-// Once the gate of a thread is open: wakes the pooled thread set aside for it, if any.
-void OpenedGate(const std::shared_ptr<ThreadState>& pState) {
+// Opens a thread's run gate, forgetting its object first when that is gone, and wakes whoever
+// waits for it: a thread at the gate, or the pooled thread set aside for it. Returns whether the
+// gate was closed.
+bool OpenGate(const std::shared_ptr<ThreadState>& pState, bool bObjectGone) {
+    {
+        std::lock_guard lock(pState->mutex);
+        if (bObjectGone)
+            pState->pThread = nullptr;
+        if (pState->bResumed)
+            return false;
+        pState->bResumed = true;
+    }
+    pState->cv.notify_all();
     std::shared_ptr<PooledThread> pCarrier;
     {
         std::lock_guard lock(ThePool().mutex);
         pCarrier = std::move(pState->pCarrier);
         if (!pCarrier)
-            return;
+            return true;
         pCarrier->pNext = pState;
     }
     pCarrier->cv.notify_one();
+    return true;
 }
 
 ThreadState* StateOf(HANDLE h) {
@@ -222,16 +234,9 @@ IMPLEMENT_DYNAMIC(CWinThread, CObject)
 CWinThread::CWinThread() = default;
 
 CWinThread::~CWinThread() {
-    if (m_pState) {
-        // A thread still waiting at its gate must not run on an object that no longer exists.
-        {
-            std::lock_guard lock(m_pState->mutex);
-            m_pState->pThread = nullptr;
-            m_pState->bResumed = true;
-        }
-        m_pState->cv.notify_all();
-        OpenedGate(m_pState);
-    }
+    // A thread still waiting at its gate must not run on an object that no longer exists.
+    if (m_pState)
+        OpenGate(m_pState, true);
     if (m_hThread != nullptr) {
         CloseHandle(m_hThread);
         m_hThread = nullptr;
@@ -276,18 +281,7 @@ DWORD CWinThread::ResumeThread() {
     const std::shared_ptr<ThreadState> pState = m_pState;
     if (!pState)
         return 0xFFFFFFFFu;
-    DWORD previous = 0;
-    {
-        std::lock_guard lock(pState->mutex);
-        if (!pState->bResumed) {
-            pState->bResumed = true;
-            previous = 1;
-        }
-    }
-    pState->cv.notify_all();
-    if (previous != 0)
-        OpenedGate(pState);
-    return previous;
+    return OpenGate(pState, false) ? 1 : 0;
 }
 
 BOOL CWinThread::PostThreadMessage(UINT message, WPARAM wParam, LPARAM lParam) {
