@@ -59,6 +59,8 @@ public:
     DECLARE_MESSAGE_MAP()
 
 private:
+    // Sizes the colour image and builds the table; whether there are rows to recolour.
+    bool PrepareRecolor();
     // Recolours the source rows [y0, y1).
     void RecolorRows(std::int32_t y0, std::int32_t y1);
     // The resample; with pColoredRows, the colour image holds only that many rows and the rest

@@ -232,11 +232,14 @@ void CImageWnd::BuildColorTable() {
 }
 
 void CImageWnd::Recolor() {
+    if (PrepareRecolor())
+        RecolorRows(0, m_nSrcHeight);
+}
+
+bool CImageWnd::PrepareRecolor() {
     ResizeColorImage();
     BuildColorTable();
-    if (m_pColors == nullptr || m_nSrcWidth <= 0 || m_nSrcHeight <= 0)
-        return;
-    RecolorRows(0, m_nSrcHeight);
+    return m_pColors != nullptr && m_nSrcWidth > 0 && m_nSrcHeight > 0;
 }
 
 void CImageWnd::RecolorRows(std::int32_t y0, std::int32_t y1) {
@@ -253,9 +256,7 @@ void CImageWnd::RecolorRows(std::int32_t y0, std::int32_t y1) {
 }
 
 void CImageWnd::RecolorAndResample() {
-    ResizeColorImage();
-    BuildColorTable();
-    if (m_pColors == nullptr || m_nSrcWidth <= 0 || m_nSrcHeight <= 0) {
+    if (!PrepareRecolor()) {
         ResampleDisplay();
         return;
     }
