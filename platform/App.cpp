@@ -9,6 +9,7 @@
 #include <QFont>
 #include <QGuiApplication>
 
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +24,10 @@ void QuitMainLoop(int nExitCode) {
 
 // Settings that both the program and the tests need before any window exists.
 void PrepareApplication() {
+    // The windowing system adopts the environment's locale when it starts; numbers the program
+    // prints with the C library (the region label) keep their decimal point whatever the user's
+    // language.
+    std::setlocale(LC_NUMERIC, "C");
     AfxInstallFontSubstitutions();
     QApplication::setQuitOnLastWindowClosed(false);
     AfxSetMainLoopQuitHandler(&QuitMainLoop);

@@ -10,7 +10,7 @@ jobs="$(nproc 2>/dev/null || echo 2)"
 packages=(cmake g++ make pkg-config qt6-base-dev libgl-dev libgtest-dev libbenchmark-dev libhwy-dev
           fonts-liberation fonts-ipafont-gothic)
 if [ "$mode" = "test" ]; then
-    packages+=(clang libclang-rt-14-dev xvfb xauth)
+    packages+=(clang libclang-rt-14-dev xvfb xauth locales)
 fi
 
 missing=()

@@ -3,9 +3,20 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <limits>
 #include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
 
 namespace {
 
@@ -72,6 +83,74 @@ TEST(PaintLayout, LabelTextHasNoLengthLimit) {
     const std::string huge = FormatRegionLabel(-big, -big, big, big, 800, 600);
     EXPECT_GT(huge.size(), 4u * 309u);
     EXPECT_EQ(huge.rfind("( -1797693134862315", 0), 0u);
+}
+
+// Runs a program (found on the path) with the given arguments and environment, its output
+// discarded when quiet; its exit status, or -1 when it could not start or did not exit.
+int RunProgram(std::vector<std::string> args, std::vector<std::string> env, bool bQuiet) {
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (bQuiet) {
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    }
+    pid_t pid = 0;
+    const int started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    if (started != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+// The label under a user language that writes decimals with a comma. The windowing system adopts
+// the environment's locale as the program starts, so the check runs in a process of its own,
+// started with such a locale (built here, as a fresh machine may have none installed).
+constexpr char kCommaChild[] = "QUADRALUME_COMMA_LOCALE_CHILD";
+constexpr int kNoCommaLocale = 77;
+
+TEST(PaintLayout, LabelKeepsItsDecimalPointUnderACommaLocale) {
+    if (std::getenv(kCommaChild) != nullptr) {
+        // The locale must really be in force for the other categories, or the check says nothing.
+        const char* ctype = std::setlocale(LC_CTYPE, nullptr);
+        if (ctype == nullptr || std::string(ctype) != "de_DE.UTF-8")
+            std::_Exit(kNoCommaLocale);
+        EXPECT_EQ(FormatRegionLabel(-2, -2, 2, 2, 840, 640), "( -2.000 , -2.000 )---( 2.000 , 2.000 )");
+        return;
+    }
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry = *e;
+        if (entry.rfind("LC_", 0) != 0 && entry.rfind("LANG", 0) != 0 && entry.rfind("LOCPATH=", 0) != 0)
+            env.push_back(entry);
+    }
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("quadralume-locale-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    if (RunProgram({"localedef", "-i", "de_DE", "-f", "UTF-8", (dir / "de_DE.UTF-8").string()}, env, true) !=
+        0) {
+        std::filesystem::remove_all(dir);
+        GTEST_SKIP() << "no de_DE locale source to build a comma-decimal locale from";
+    }
+
+    env.push_back("LC_ALL=de_DE.UTF-8");
+    env.push_back("LOCPATH=" + dir.string());
+    env.push_back(std::string(kCommaChild) + "=1");
+    const int status = RunProgram({std::filesystem::read_symlink("/proc/self/exe").string(),
+                                   "--gtest_filter=PaintLayout.LabelKeepsItsDecimalPointUnderACommaLocale"},
+                                  env, false);
+    std::filesystem::remove_all(dir);
+    if (status == kNoCommaLocale)
+        GTEST_SKIP() << "the built comma-decimal locale did not load";
+    EXPECT_EQ(status, 0) << "the label changed under a comma-decimal locale";
 }
 
 } // namespace
