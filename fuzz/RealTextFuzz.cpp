@@ -21,7 +21,7 @@ bool IsBlank(char c) {
 // What the reader should do with a text, worked out with the C library's strtod in the "C" locale
 // (the fuzzer never changes the locale): the value, or false for a refused text.
 bool Expected(std::string_view text, double* pValue) {
-    const std::string head(text.substr(0, 31)); // may hold NUL bytes, which strtod stops at
+    const std::string head(text); // may hold NUL bytes, which strtod stops at
     std::size_t pos = 0;
     while (pos < head.size() && IsBlank(head[pos]))
         ++pos;

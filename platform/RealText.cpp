@@ -8,9 +8,6 @@
 
 namespace {
 
-// An edit's text is read up to this many characters, as the classic data exchange does.
-constexpr std::size_t kMaxRealChars = 31;
-
 bool IsBlank(char c) {
     return c == ' ' || c == '\t';
 }
@@ -90,8 +87,9 @@ std::int64_t LeadingPower(std::string_view s, const NumberScan& scan) {
 
 } // namespace
 
-bool AfxParseReal(std::string_view text, double* pValue) {
-    const std::string_view s = text.substr(0, kMaxRealChars);
+// The whole text is read: a long number cut short at a fixed length would silently become another
+// value (1e-30 written out in full would read as 0).
+bool AfxParseReal(std::string_view s, double* pValue) {
     std::size_t pos = 0;
     while (pos < s.size() && IsBlank(s[pos]))
         ++pos;

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-// Reads a number as the dialogs accept it: of the first 31 characters, optional blanks and tabs, a
-// finite decimal number in the form strtod reads it ("." as the decimal point whatever the locale),
+// Reads a number as the dialogs accept it: the whole text is optional blanks and tabs, a finite
+// decimal number in the form strtod reads it ("." as the decimal point whatever the locale),
 // optional blanks and tabs, and nothing else. A value of zero is accepted only when the first
 // non-blank character is the digit 0. Hexadecimal, "inf", "nan" and numbers too large for a
 // double are refused. Returns false, leaving *pValue alone, for a refused text.

@@ -16,7 +16,7 @@ struct ParseCase {
     double value; // only when accepted
 };
 
-const std::string k31Digits = "1234567890123456789012345678901";
+const std::string k31Digits = "1234567890123456789012345678901"; // 31 characters
 
 const ParseCase kParseCases[] = {
     // Blanks and tabs around a number, nothing else.
@@ -82,16 +82,16 @@ const ParseCase kParseCases[] = {
     {"NaN(1)", false, 0},
     {"0x10", false, 0},
     {"0x1p3", false, 0},
-    // Only the first 31 characters count.
+    // The whole text counts, however long: nothing beyond some length is dropped.
     {k31Digits, true, 1234567890123456789012345678901.0},
-    {k31Digits + "x", true, 1234567890123456789012345678901.0},
-    {k31Digits + "999", true, 1234567890123456789012345678901.0},
-    {"0.25" + std::string(27, ' ') + "x", true, 0.25},
-    {"0.25" + std::string(26, ' ') + "x", false, 0},
-    {std::string(28, ' ') + "1e5", true, 1e5},
-    {std::string(29, ' ') + "1e5", false, 0}, // "1e" is what remains
-    {std::string(30, ' ') + "12", true, 1.0},
-    {std::string(31, ' ') + "1", false, 0},
+    {k31Digits + "999", true, 1234567890123456789012345678901999.0},
+    {"0.000000000000000000000000000001500", true, 1.5e-30},
+    {"0.00000000000000000000000000000000000000000000000000000000000000000000000000000000000001", true, 1e-86},
+    {k31Digits + "x", false, 0},
+    {"0.25" + std::string(27, ' ') + "x", false, 0},
+    {std::string(29, ' ') + "1e5", true, 1e5},
+    {std::string(31, ' ') + "1", true, 1.0},
+    {"1" + std::string(400, '0'), false, 0}, // too large for a double
     {"1e0000000000000000000000000005", true, 1e5},
 };
 

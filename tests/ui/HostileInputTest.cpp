@@ -25,7 +25,9 @@ TEST_F(HostileInputTest, RegionTextsAreRefusedOrComputeSafely) {
         {"1e-310", "-1e-310", "2e-310", "0", true}, // denormals
         {"0.5", "0.5", "0.5", "0.5", true},         // equal corners
         {"  -1.5\t", "\t-0.5 ", "+0.5", "0.50", true},
-        {"1234567890123456789012345678901", "0", "1", "1", true}, // 31 characters
+        {"1234567890123456789012345678901", "0", "1", "1", true},     // 31 characters
+        {"0.000000000000000000000000000001500", "0", "1", "1", true}, // read whole, not as 0
+        {"1                                x", "0", "1", "1", false}, // junk past 31 characters
         {"1e999", "0", "1", "1", false},
         {"inf", "0", "1", "1", false},
         {"-nan", "0", "1", "1", false},
