@@ -43,8 +43,10 @@ constexpr int kGroup = 8;
 constexpr int kBlock = 32;
 constexpr int kSnap = 4;
 constexpr int kSnaps = kBlock / kSnap;
-// Blocks between two updates of the iteration counts with the cycle detection and the cap.
-constexpr int kBookEvery = 2;
+// Blocks between two updates of the iteration counts with the cycle detection and the cap: more
+// often costs every lane the cycle check's comparisons, less often costs points at the cap more
+// iterations past it.
+constexpr int kBookEvery = 4;
 // Iterations a new point makes, tested one by one, before it takes a lane of the main loop, in
 // parts of the band where points escape that early.
 constexpr int kFirst = 32;
