@@ -21,17 +21,18 @@ bool IsBlank(char c) {
 // What the reader should do with a text, worked out with the C library's strtod in the "C" locale
 // (the fuzzer never changes the locale): the value, or false for a refused text.
 bool Expected(std::string_view text, double* pValue) {
-    const std::string head(text); // may hold NUL bytes, which strtod stops at
+    // A terminated copy for strtod; it may hold NUL bytes, which strtod stops at.
+    const std::string copy(text);
     std::size_t pos = 0;
-    while (pos < head.size() && IsBlank(head[pos]))
+    while (pos < copy.size() && IsBlank(copy[pos]))
         ++pos;
-    if (pos == head.size())
+    if (pos == copy.size())
         return false;
     // strtod would skip other white space itself and read words such as "inf"; none of that counts.
-    const char first = head[pos];
+    const char first = copy[pos];
     if (!(std::isdigit(static_cast<unsigned char>(first)) || first == '+' || first == '-' || first == '.'))
         return false;
-    const char* start = head.c_str() + pos;
+    const char* start = copy.c_str() + pos;
     char* end = nullptr;
     errno = 0;
     const double value = std::strtod(start, &end);
@@ -41,8 +42,8 @@ bool Expected(std::string_view text, double* pValue) {
     for (const char* p = start; p < end; ++p)
         if (std::strchr("0123456789+-.eE", *p) == nullptr)
             return false;
-    for (std::size_t i = static_cast<std::size_t>(end - head.c_str()); i < head.size(); ++i)
-        if (!IsBlank(head[i]))
+    for (std::size_t i = static_cast<std::size_t>(end - copy.c_str()); i < copy.size(); ++i)
+        if (!IsBlank(copy[i]))
             return false;
     if (!std::isfinite(value))
         return false;
