@@ -20,6 +20,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QResizeEvent>
@@ -130,6 +131,23 @@ void OnFocusIn(CWnd* pWnd);
 void ForgetWindow(CWnd* pWnd);
 } // namespace
 
+namespace {
+// The drawing code writes 0x00RRGGBB and leaves the top byte 0, which Qt reads as alpha. A backing
+// store with an alpha channel (Wayland's) would keep such pixels transparent, and a compositor
+// shows whatever lies behind the window there; the copy that goes to the screen is made opaque.
+QImage OpaqueCopy(const QImage& surface, const QRect& rc) {
+    QImage out(rc.size(), QImage::Format_RGB32);
+    for (int row = 0; row < rc.height(); ++row) {
+        const auto* pSrc =
+            reinterpret_cast<const std::uint32_t*>(surface.constScanLine(rc.top() + row)) + rc.left();
+        auto* pDst = reinterpret_cast<std::uint32_t*>(out.scanLine(row));
+        for (int col = 0; col < rc.width(); ++col)
+            pDst[col] = pSrc[col] | 0xFF000000u;
+    }
+    return out;
+}
+} // namespace
+
 class AfxWndWidget : public QWidget {
 public:
     AfxWndWidget(CWnd* pWnd, QWidget* pParent) : QWidget(pParent), m_pWnd(pWnd) {
@@ -152,7 +170,7 @@ public:
     CWnd* m_pWnd; // null once the window is destroyed
 
 protected:
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent* pEvent) override {
         if (m_pWnd == nullptr)
             return;
         CWnd::Impl& d = *m_pWnd->m_pImpl;
@@ -167,8 +185,12 @@ protected:
                 return;
         }
         if (!d.surface.isNull()) {
-            QPainter painter(this);
-            painter.drawImage(QPoint(0, d.nTopInset), d.surface);
+            const QRect rcSurface = pEvent->rect().translated(0, -d.nTopInset).intersected(d.surface.rect());
+            if (!rcSurface.isEmpty()) {
+                QPainter painter(this);
+                painter.drawImage(rcSurface.topLeft() + QPoint(0, d.nTopInset),
+                                  OpaqueCopy(d.surface, rcSurface));
+            }
         }
     }
     void resizeEvent(QResizeEvent*) override {

@@ -11,6 +11,8 @@ packages=(cmake g++ make pkg-config qt6-base-dev libgl-dev libgtest-dev libbench
           fonts-liberation fonts-ipafont-gothic)
 if [ "$mode" = "test" ]; then
     packages+=(clang libclang-rt-14-dev xvfb xauth locales)
+    # The Wayland stage: a headless compositor, Qt's platform plugin and the screenshot check's tools.
+    packages+=(weston qt6-wayland imagemagick python3)
 fi
 
 missing=()

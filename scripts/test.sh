@@ -19,6 +19,7 @@ echo "== normal build"
 cmake -S "$here" -B "$here/build/test" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$here/build/test" -j "$jobs"
 ctest --test-dir "$here/build/test" -j "$jobs" --output-on-failure
+"$here/scripts/wayland-check.sh" "$here/build/test" # "== Wayland": the program under a headless compositor
 
 if [ -x "$here/fuzz/run.sh" ]; then
     echo "== fuzzing the number reader"

@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QImage>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -364,6 +365,24 @@ TEST_F(WndTest, PaneCoversTheClientAreaBelowTheMenuBar) {
     EXPECT_EQ(rcView, CRect(0, 0, 400, 250));
     EXPECT_EQ(View().m_lastSize, CSize(400, 250));
     EXPECT_EQ(View().m_nPaints, 1);
+}
+
+TEST_F(WndTest, PixelsReachABackingStoreWithAlphaOpaque) {
+    // Wayland's backing store keeps an alpha channel; the surfaces leave their top byte 0, and
+    // those pixels must still arrive opaque, or the compositor shows the desktop through them.
+    m_pFrame->MoveWindow(0, 0, 120, 80);
+    AfxPumpEvents(10);
+    const int nInset = MenuBarHeight();
+    QImage screen(m_pWidget->size(), QImage::Format_ARGB32_Premultiplied);
+    screen.fill(Qt::transparent);
+    m_pWidget->render(&screen);
+    EXPECT_EQ(screen.pixel(0, nInset), 0xFFFF0000u) << "the pane's red pixel";
+    EXPECT_EQ(screen.pixel(1, nInset), 0xFF000000u) << "the rest of the pane, black";
+    int nTransparent = 0;
+    for (int y = nInset; y < screen.height(); ++y)
+        for (int x = 0; x < screen.width(); ++x)
+            nTransparent += qAlpha(screen.pixel(x, y)) != 255 ? 1 : 0;
+    EXPECT_EQ(nTransparent, 0);
 }
 
 TEST_F(WndTest, SeveralInvalidationsGiveOnePaint) {
