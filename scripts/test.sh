@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the formatting check, the normal build, a bounded
+# Builds and runs every test: the formatting check, the normal build, the package check, a bounded
 # fuzz run, the whole suite under AddressSanitizer with UndefinedBehaviorSanitizer, and the threaded
 # tests under ThreadSanitizer. Every build treats warnings as errors. Any failure or sanitizer report
 # fails the run.
@@ -25,6 +25,9 @@ cmake -S "$here" -B "$here/build/test" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTIN
     >/dev/null
 cmake --build "$here/build/test" -j "$jobs"
 ctest --test-dir "$here/build/test" -j "$jobs" --output-on-failure
+
+echo "== package"
+"$here/scripts/check-package.sh"
 
 if [ -x "$here/fuzz/run.sh" ]; then
     echo "== fuzzing the number reader"
