@@ -116,8 +116,8 @@ const char* ProgramName(int argc, char** argv) {
     return pszSlash != nullptr ? pszSlash + 1 : argv[0];
 }
 
-// The display the windowing system would open: the platform plugin that QT_QPA_PLATFORM names, or
-// by default Wayland when WAYLAND_DISPLAY is set and X otherwise.
+// The display the windowing system would open, for the line that says it cannot: the one of the
+// platform plugin that QT_QPA_PLATFORM names, or those that DISPLAY and WAYLAND_DISPLAY name.
 std::string DisplayDescription() {
     const char* pszPlatform = std::getenv("QT_QPA_PLATFORM");
     const char* pszX = std::getenv("DISPLAY");
@@ -130,9 +130,11 @@ std::string DisplayDescription() {
     };
     std::string strPlatform = pszPlatform != nullptr ? pszPlatform : "";
     if (strPlatform.empty()) {
-        if (pszWayland != nullptr && *pszWayland != '\0')
-            return "Wayland display " + quoted(pszWayland);
-        return "X display " + quoted(pszX);
+        const bool bX = pszX != nullptr && *pszX != '\0';
+        const bool bWayland = pszWayland != nullptr && *pszWayland != '\0';
+        if (bX && bWayland) // Qt chooses between them by the session type
+            return "X display " + quoted(pszX) + " or Wayland display " + quoted(pszWayland);
+        return bWayland ? "Wayland display " + quoted(pszWayland) : "X display " + quoted(pszX);
     }
     if (strPlatform.rfind("wayland", 0) == 0)
         return "Wayland display " + quoted(pszWayland) + " (QT_QPA_PLATFORM=" + strPlatform + ")";
