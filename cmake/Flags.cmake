@@ -14,7 +14,8 @@ elseif(NOT QUADRALUME_SANITIZE STREQUAL "")
     message(FATAL_ERROR "QUADRALUME_SANITIZE must be '', 'address' or 'thread'")
 endif()
 
-# Warnings as errors for our own code only (Qt, Highway and GoogleTest come in as system headers).
+# Warnings for our own code only (Qt, Highway and GoogleTest come in as system headers); errors
+# with QUADRALUME_WERROR, as the checks build it, so a newer compiler does not stop a user's build.
 function(quadralume_strict target)
-    target_compile_options(${target} PRIVATE -Wall -Wextra -Wshadow -Werror)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wshadow $<$<BOOL:${QUADRALUME_WERROR}>:-Werror>)
 endfunction()

@@ -9,7 +9,7 @@ runs="${FUZZ_RUNS:-200000}"
 seconds="${FUZZ_SECONDS:-30}"
 
 CXX=clang++ cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUADRALUME_FUZZ=ON \
-    -DQUADRALUME_TESTS=OFF -DQUADRALUME_BENCH=OFF >/dev/null
+    -DQUADRALUME_WERROR=ON -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$build" --target real_text_fuzz -j"${FUZZ_JOBS:-4}"
 
 # New inputs go to a scratch corpus; the seeds in the repository are only read.

@@ -13,6 +13,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <tuple>
+#include <vector>
 
 namespace {
 CWinApp* g_pApp = nullptr;
@@ -104,20 +107,116 @@ CWnd* AfxGetMainWnd() {
     return g_pApp != nullptr ? g_pApp->m_pMainWnd : nullptr;
 }
 
+namespace {
+// The name the program was started under, for the lines it prints.
+const char* ProgramName(int argc, char** argv) {
+    if (argc < 1 || argv[0] == nullptr || *argv[0] == '\0')
+        return "quadralume";
+    const char* pszSlash = std::strrchr(argv[0], '/');
+    return pszSlash != nullptr ? pszSlash + 1 : argv[0];
+}
+
+// The display the windowing system would open, for the line that says it cannot: the one of the
+// platform plugin that QT_QPA_PLATFORM names, or those that DISPLAY and WAYLAND_DISPLAY name.
+std::string DisplayDescription() {
+    const char* pszPlatform = std::getenv("QT_QPA_PLATFORM");
+    const char* pszX = std::getenv("DISPLAY");
+    const char* pszWayland = std::getenv("WAYLAND_DISPLAY");
+    const auto quoted = [](const char* psz) {
+        std::string str;
+        if (psz == nullptr || *psz == '\0')
+            return str.append("(none set)");
+        return str.append(1, '"').append(psz).append(1, '"');
+    };
+    std::string strPlatform = pszPlatform != nullptr ? pszPlatform : "";
+    if (strPlatform.empty()) {
+        const bool bX = pszX != nullptr && *pszX != '\0';
+        const bool bWayland = pszWayland != nullptr && *pszWayland != '\0';
+        if (bX && bWayland) // Qt chooses between them by the session type
+            return "X display " + quoted(pszX) + " or Wayland display " + quoted(pszWayland);
+        return bWayland ? "Wayland display " + quoted(pszWayland) : "X display " + quoted(pszX);
+    }
+    if (strPlatform.rfind("wayland", 0) == 0)
+        return "Wayland display " + quoted(pszWayland) + " (QT_QPA_PLATFORM=" + strPlatform + ")";
+    return "display " + quoted(pszX) + " (QT_QPA_PLATFORM=" + strPlatform + ")";
+}
+
+// The one line for a window that cannot be opened, instead of Qt's page of diagnostics and abort.
+void ReportNoDisplay(const char* pszProgram) {
+    std::fprintf(stderr, "%s: cannot open a window on %s; without a display, start it with: xvfb-run -a %s\n",
+                 pszProgram, DisplayDescription().c_str(), pszProgram);
+    std::fflush(stderr);
+}
+
+// While the windowing system starts, Qt's messages are held back: a platform plugin that cannot
+// reach its display (xcb, wayland) or cannot be loaded ends in a fatal message, and Qt would then
+// abort with a core dump. The fatal message becomes the one line and exit status 1; the held
+// messages are dropped with it, or handed on to the usual output once the start succeeded.
+struct StartupMessages {
+    const char* pszProgram = "quadralume";
+    QtMessageHandler previous = nullptr;
+    std::vector<std::tuple<QtMsgType, std::string, std::string>> held; // type, category, text
+};
+StartupMessages* g_pStartup = nullptr;
+
+void HoldStartupMessage(QtMsgType type, const QMessageLogContext& context, const QString& msg) {
+    if (type == QtFatalMsg) {
+        ReportNoDisplay(g_pStartup->pszProgram);
+        // Nothing of the program has started: no thread, no window, nothing to save or release.
+        std::_Exit(1);
+    }
+    g_pStartup->held.emplace_back(type, context.category != nullptr ? context.category : "",
+                                  msg.toStdString());
+}
+} // namespace
+
 int AfxWinMain(int argc, char** argv) {
+    const char* pszProgram = ProgramName(argc, argv);
+    const ResourceSet* pResources = AfxGetResourceSet();
+    // The window takes nothing from the command line; --help and --version answer without starting
+    // the windowing system, so they need no display.
+    bool bIgnored = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0) {
+            std::printf("Usage: %s [--help | --version]\n\n%s", pszProgram,
+                        pResources != nullptr && pResources->helpText != nullptr ? pResources->helpText : "");
+            return std::fflush(stdout) == 0 ? 0 : 1;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            const char* pszTitle = AfxLoadString(AFX_IDS_APP_TITLE);
+            std::printf("%s %s\n%s", pszTitle != nullptr ? pszTitle : pszProgram,
+                        pResources != nullptr && pResources->version != nullptr ? pResources->version : "",
+                        pResources != nullptr && pResources->copyright != nullptr ? pResources->copyright
+                                                                                  : "");
+            return std::fflush(stdout) == 0 ? 0 : 1;
+        }
+        bIgnored = true;
+    }
+    if (bIgnored)
+        std::fprintf(stderr,
+                     "%s: ignoring the command line: the program takes no arguments (see %s --help)\n",
+                     pszProgram, pszProgram);
     if (!AfxHasDisplay()) {
-        // Qt would abort with a page of diagnostics; one line says what is missing.
-        std::fprintf(stderr, "%s: no display to open a window on (set DISPLAY, or start it with xvfb-run)\n",
-                     argc > 0 && argv[0] != nullptr ? argv[0] : "program");
+        ReportNoDisplay(pszProgram);
         return 1;
     }
-    // The program takes no arguments: Qt sees only the program's name, so nothing typed after it
-    // can change how the windowing system starts (its plugins, paths or styles).
+    // Qt sees only the program's name, so nothing typed after it can change how the windowing
+    // system starts (its plugins, paths or styles).
     static int s_argc = 1; // QApplication keeps a reference to the count
     static char* s_argv[] = {argc > 0 ? argv[0] : nullptr, nullptr};
+    StartupMessages startup;
+    startup.pszProgram = pszProgram;
+    g_pStartup = &startup;
+    startup.previous = qInstallMessageHandler(&HoldStartupMessage);
     QApplication app(s_argc, s_argv);
+    qInstallMessageHandler(startup.previous);
+    g_pStartup = nullptr;
+    for (const auto& [type, category, text] : startup.held) {
+        const QMessageLogContext context(nullptr, 0, nullptr, category.c_str());
+        qt_message_output(type, context, QString::fromStdString(text));
+    }
     PrepareApplication();
-    if (const ResourceSet* pResources = AfxGetResourceSet()) {
+    if (pResources != nullptr) {
         if (pResources->version != nullptr)
             QCoreApplication::setApplicationVersion(QString::fromUtf8(pResources->version));
         if (pResources->desktopName != nullptr)

@@ -99,6 +99,8 @@ struct ResourceSet {
     std::span<const IconTemplate> icons;
     const char* version = nullptr;     // the program's version, "1.0.0.1"
     const char* desktopName = nullptr; // the desktop entry that describes the program
+    const char* helpText = nullptr;    // printed by --help, after the usage line
+    const char* copyright = nullptr;   // printed by --version, after the name and version
 };
 
 void AfxSetResourceSet(const ResourceSet* pResources);

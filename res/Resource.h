@@ -42,3 +42,8 @@ inline constexpr UINT ID_PREV_PANE = 57681;
 
 // The program's resources, handed to the framework layer at start-up.
 const ResourceSet& QuadralumeResources();
+
+// The sizes, in pixels, of the icon's pre-drawn PNG files in res/icons (quadralume-<size>.png), one
+// per size of the hicolor theme that the desktop entry's icon is installed into. The build reads
+// this list for its install rules, the icon tool draws it and a test checks the files against it.
+inline constexpr int kIconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};

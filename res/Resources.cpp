@@ -169,8 +169,28 @@ void RenderIcon(std::uint32_t* argb, int size) {
 
 constexpr IconTemplate kIcons[] = {{IDR_MAIN, &RenderIcon}};
 
-constexpr ResourceSet kResources = {kMenus,      kAccels, kDialogs, kStrings, kIcons, QUADRALUME_VERSION,
-                                    "quadralume"};
+constexpr const char kHelpText[] =
+    "Computes and shows escape-time pictures of the quadratic map z <- z^2 + c in one window\n"
+    "(its menus and dialogs are in Japanese). All work is done through the menus: the program\n"
+    "takes no arguments for it, reads and writes no files and keeps no settings.\n"
+    "\n"
+    "  --help     print this help and exit\n"
+    "  --version  print the version and exit\n"
+    "\n"
+    "The window opens on the display that DISPLAY or WAYLAND_DISPLAY names; Qt's QT_QPA_PLATFORM\n"
+    "and QT_SCALE_FACTOR are honoured. Without a display, use a virtual one: xvfb-run -a quadralume\n";
+
+constexpr ResourceSet kResources = {
+    kMenus,
+    kAccels,
+    kDialogs,
+    kStrings,
+    kIcons,
+    QUADRALUME_VERSION,
+    "io.github.quadralume.Quadralume",
+    kHelpText,
+    "Copyright (c) 2026 the Quadralume developers\nLicensed under the MIT License.\n",
+};
 
 } // namespace
 

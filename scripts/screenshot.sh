@@ -5,23 +5,11 @@ set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 out="${1:-$here/docs/screenshot.png}"
-need=(xvfb xauth xdotool imagemagick)
-missing=()
-for p in "${need[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ "${#missing[@]}" -gt 0 ]; then
-    if [ "$(id -u)" = "0" ]; then
-        DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
-    else
-        echo "sudo apt-get install ${missing[*]}"
-        exit 1
-    fi
-fi
+. "$here/scripts/packages.sh"
+quadralume_need_packages xvfb xauth xdotool imagemagick
 
-cmake -S "$here" -B "$here/build/release" -DCMAKE_BUILD_TYPE=Release -DQUADRALUME_TESTS=OFF \
-    -DQUADRALUME_BENCH=OFF >/dev/null
-cmake --build "$here/build/release" -j "$(nproc)" --target quadralume >/dev/null
+cmake -S "$here" -B "$here/build/release" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$here/build/release" -j "${JOBS:-$(nproc)}" --target quadralume >/dev/null
 
 xvfb-run -a -s "-screen 0 1000x800x24" bash -c '
     set -e

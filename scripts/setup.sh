@@ -5,41 +5,28 @@ set -euo pipefail
 
 mode="${1:-}"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-jobs="$(nproc 2>/dev/null || echo 2)"
+jobs="${JOBS:-$(nproc 2>/dev/null || echo 2)}"
 
-packages=(cmake g++ make pkg-config qt6-base-dev libgl-dev libgtest-dev libbenchmark-dev libhwy-dev
-          fonts-liberation fonts-ipafont-gothic)
+# What building and running needs (fonts-*: the faces the picture's label and the dialogs ask for).
+# qt6-wayland: the native platform plugin on a Wayland desktop (X11 needs nothing more).
+packages=(cmake g++ make pkg-config qt6-base-dev libgl-dev libhwy-dev qt6-wayland fonts-liberation
+          fonts-ipafont-gothic)
 if [ "$mode" = "test" ]; then
-    packages+=(clang libclang-rt-14-dev xvfb xauth locales)
-    # The Wayland stage: a headless compositor, Qt's platform plugin and the screenshot check's tools.
-    packages+=(weston qt6-wayland imagemagick python3)
+    # The tests and benchmarks, the sanitizer and fuzz builds, the format check and the package check.
+    packages+=(libgtest-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xauth locales clang-format
+               dpkg-dev file lintian desktop-file-utils appstream man-db)
+    # The Wayland stage: a headless compositor and the screenshot check's tools.
+    packages+=(weston imagemagick python3)
 fi
-
-missing=()
-for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ "${#missing[@]}" -gt 0 ]; then
-    if [ "$(id -u)" = "0" ]; then
-        export DEBIAN_FRONTEND=noninteractive
-        apt-get update -qq
-        apt-get install -y -qq --no-install-recommends "${missing[@]}"
-    else
-        echo "Quadralume needs these packages; install them with:"
-        echo "  sudo apt-get install ${missing[*]}"
-        exit 1
-    fi
-fi
+. "$here/scripts/packages.sh"
+quadralume_need_packages "${packages[@]}"
 
 case "$mode" in
 run)
-    cmake -S "$here" -B "$here/build/release" -DCMAKE_BUILD_TYPE=Release -DQUADRALUME_TESTS=OFF \
-        -DQUADRALUME_BENCH=OFF >/dev/null
-    cmake --build "$here/build/release" -j "$jobs" --target quadralume
-    if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-        echo "No display found. Start it under a virtual one: xvfb-run -a $here/build/release/quadralume"
-        exit 1
-    fi
+    cmake -S "$here" -B "$here/build/release" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+    # Everything that `cmake --install build/release` installs, not only the program.
+    cmake --build "$here/build/release" -j "$jobs"
+    # Without a display the program says so in one line and how to start it on a virtual one.
     exec "$here/build/release/quadralume"
     ;;
 test)

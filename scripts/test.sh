@@ -1,25 +1,34 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the normal build, a bounded fuzz run, the whole suite under
-# AddressSanitizer with UndefinedBehaviorSanitizer, and the threaded tests under ThreadSanitizer.
-# Any failure or sanitizer report fails the run.
+# Builds and runs every test: the formatting check, the normal build, the package check, a bounded
+# fuzz run, the whole suite under AddressSanitizer with UndefinedBehaviorSanitizer, and the threaded
+# tests under ThreadSanitizer. Every build treats warnings as errors. Any failure or sanitizer report
+# fails the run.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-jobs="$(nproc 2>/dev/null || echo 2)"
+jobs="${JOBS:-$(nproc 2>/dev/null || echo 2)}"
 export QT_QPA_PLATFORM=offscreen
 
 build() { # dir, extra cmake args...
     local dir="$1"
     shift
-    cmake -S "$here" -B "$here/build/$dir" -DQUADRALUME_BENCH=OFF "$@" >/dev/null
+    cmake -S "$here" -B "$here/build/$dir" -DBUILD_TESTING=ON -DQUADRALUME_WERROR=ON -DQUADRALUME_BENCH=OFF \
+        "$@" >/dev/null
     cmake --build "$here/build/$dir" -j "$jobs"
 }
 
+echo "== formatting"
+"$here/scripts/check-format.sh"
+
 echo "== normal build"
-cmake -S "$here" -B "$here/build/test" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S "$here" -B "$here/build/test" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON -DQUADRALUME_WERROR=ON \
+    >/dev/null
 cmake --build "$here/build/test" -j "$jobs"
 ctest --test-dir "$here/build/test" -j "$jobs" --output-on-failure
 "$here/scripts/wayland-check.sh" "$here/build/test" # "== Wayland": the program under a headless compositor
+
+echo "== package"
+"$here/scripts/check-package.sh"
 
 if [ -x "$here/fuzz/run.sh" ]; then
     echo "== fuzzing the number reader"

@@ -1,4 +1,5 @@
-// Build tool: writes the program's icon as PNG files for the hicolor icon theme.
+// Tool: draws the program's icon at every size of the icon theme into res/icons (the files that are
+// installed), run by scripts/redraw-icons.sh whenever the icon's drawing code changes.
 #include "res/Resource.h"
 
 #include <cstdio>
@@ -10,7 +11,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     AfxSetResourceSet(&QuadralumeResources());
-    for (const int size : {16, 32, 48, 128, 256}) {
+    for (const int size : kIconSizes) {
         const std::string path = std::string(argv[1]) + "/quadralume-" + std::to_string(size) + ".png";
         if (!AfxSaveIconPng(IDR_MAIN, size, path.c_str())) {
             std::fprintf(stderr, "cannot write %s\n", path.c_str());
