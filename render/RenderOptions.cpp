@@ -131,7 +131,7 @@ std::optional<RenderCommand> ParseRenderCommand(const std::vector<std::string>& 
                 TextEntries entries;
                 std::string why;
                 if (!ReadPngTextEntries(v, &entries, &why))
-                    return fail(name, Quoted(v) + ": " + why);
+                    return fail(name, Quoted(v) + " " + why);
                 const std::optional<RenderSettings> stored = SettingsFromText(entries, &why);
                 if (!stored)
                     return fail(name, Quoted(v) + " " + why);

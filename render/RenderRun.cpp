@@ -188,6 +188,24 @@ struct FreeDeleter {
     void operator()(void* p) const { std::free(p); }
 };
 
+// What the system says it can give without swapping, or 0 when it does not say.
+double AvailableMemoryBytes() {
+    std::FILE* f = std::fopen("/proc/meminfo", "r");
+    if (f == nullptr)
+        return 0.0;
+    char line[256];
+    double kib = 0.0;
+    while (std::fgets(line, sizeof line, f) != nullptr) {
+        unsigned long long value = 0;
+        if (std::sscanf(line, "MemAvailable: %llu kB", &value) == 1) {
+            kib = static_cast<double>(value);
+            break;
+        }
+    }
+    std::fclose(f);
+    return kib * 1024.0;
+}
+
 int ProcessorCount() {
     SYSTEM_INFO info;
     GetSystemInfo(&info);
@@ -195,6 +213,54 @@ int ProcessorCount() {
 }
 
 } // namespace
+
+PngJob PictureJob(const std::int32_t* pCounts, CountImageSize size, const RenderSettings& s, int nThreads) {
+    ColorTable table;
+    FillColorTable(table, s.nPalette, s.bInvertBrightness, s.bReverseOrder);
+    const std::int64_t W = size.width;
+    const std::int64_t H = size.height;
+    PngJob job;
+    job.format = PngFormat{static_cast<std::uint32_t>(W), static_cast<std::uint32_t>(H), 8, kPngColorRgb, 3};
+    job.texts = SettingsToText(s);
+    const std::string version = RenderVersionText();
+    job.texts.emplace_back("Software", version.substr(0, version.size() - 1));
+    job.nThreads = nThreads;
+    // Picture row r (top row 0) is count row H - 1 - r: the plane's top edge comes first.
+    job.pack = [table, pCounts, W, H](std::int64_t row, std::int64_t x0, std::int64_t x1,
+                                      std::uint8_t* pOut) {
+        ColorValue colors[4096];
+        const std::int32_t* pCells = pCounts + static_cast<std::size_t>((H - 1 - row) * W);
+        for (std::int64_t x = x0; x < x1; x += 4096) {
+            const std::int64_t n = std::min<std::int64_t>(4096, x1 - x);
+            MapCountsToColors(pCells + x, static_cast<std::size_t>(n), table, colors);
+            for (std::int64_t k = 0; k < n; ++k) {
+                const ColorValue c = colors[k];
+                *pOut++ = static_cast<std::uint8_t>(c >> 16);
+                *pOut++ = static_cast<std::uint8_t>(c >> 8);
+                *pOut++ = static_cast<std::uint8_t>(c);
+            }
+        }
+    };
+    return job;
+}
+
+PngJob CountsJob(const std::int32_t* pCounts, CountImageSize size, const RenderSettings& s, int nThreads) {
+    PngJob job = PictureJob(pCounts, size, s, nThreads);
+    job.format.bitDepth = 16;
+    job.format.colorType = kPngColorGrey;
+    job.format.bytesPerPixel = 2;
+    const std::int64_t W = size.width;
+    const std::int64_t H = size.height;
+    job.pack = [pCounts, W, H](std::int64_t row, std::int64_t x0, std::int64_t x1, std::uint8_t* pOut) {
+        const std::int32_t* pCells = pCounts + static_cast<std::size_t>((H - 1 - row) * W);
+        for (std::int64_t x = x0; x < x1; ++x) {
+            const std::int32_t count = LoadCell(pCells + x);
+            *pOut++ = static_cast<std::uint8_t>(count >> 8);
+            *pOut++ = static_cast<std::uint8_t>(count);
+        }
+    };
+    return job;
+}
 
 PngResult WritePng(OutputFile& out, const PngJob& job, const PngPoll& poll, const std::atomic<int>* pStop,
                    std::string* pMessage) {
@@ -244,13 +310,18 @@ int RunRenderCommand(const RenderCommand& cmd, const std::atomic<int>* pStop, bo
     const RenderSettings& s = cmd.settings;
     const CountImageSize size = CountImageSizeFor(s.region, s.nSize);
     const std::size_t nCells = static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height);
-    const std::unique_ptr<std::int32_t, FreeDeleter> counts(
-        static_cast<std::int32_t*>(AllocZeroedBlock(nCells, sizeof(std::int32_t))));
+    // The system may promise more than it has and end the process once the pages are touched;
+    // a block beyond what is available now is refused before that can happen.
+    const double needBytes = static_cast<double>(nCells) * sizeof(std::int32_t);
+    const double available = AvailableMemoryBytes();
+    std::unique_ptr<std::int32_t, FreeDeleter> counts;
+    if (!(available > 0.0 && needBytes > available))
+        counts.reset(static_cast<std::int32_t*>(AllocZeroedBlock(nCells, sizeof(std::int32_t))));
     if (!counts) {
         char need[160];
         std::snprintf(need, sizeof need,
                       "the count image of %d x %d points needs %.0f MiB, more than memory allows", size.width,
-                      size.height, static_cast<double>(nCells) * 4.0 / (1024.0 * 1024.0));
+                      size.height, needBytes / (1024.0 * 1024.0));
         *pMessage = need;
         return kExitFailed;
     }
@@ -272,37 +343,8 @@ int RunRenderCommand(const RenderCommand& cmd, const std::atomic<int>* pStop, bo
         return kExitFailed;
     }
 
-    ColorTable table;
-    FillColorTable(table, s.nPalette, s.bInvertBrightness, s.bReverseOrder);
-    const std::int32_t* pCounts = counts.get();
-    const std::int64_t W = size.width;
+    const PngJob job = PictureJob(counts.get(), size, s, ProcessorCount());
     const std::int64_t H = size.height;
-    // Picture row r (top row 0) is count row H - 1 - r: the plane's top edge comes first.
-    const auto cellsOf = [=](std::int64_t row) {
-        return pCounts + static_cast<std::size_t>((H - 1 - row) * W);
-    };
-
-    TextEntries texts = SettingsToText(s);
-    texts.emplace_back("Software", RenderVersionText().substr(0, RenderVersionText().size() - 1));
-
-    PngJob job;
-    job.format = PngFormat{static_cast<std::uint32_t>(W), static_cast<std::uint32_t>(H), 8, kPngColorRgb, 3};
-    job.texts = texts;
-    job.nThreads = ProcessorCount();
-    job.pack = [&table, cellsOf](std::int64_t row, std::int64_t x0, std::int64_t x1, std::uint8_t* pOut) {
-        ColorValue colors[4096];
-        const std::int32_t* pCells = cellsOf(row);
-        for (std::int64_t x = x0; x < x1; x += 4096) {
-            const std::int64_t n = std::min<std::int64_t>(4096, x1 - x);
-            MapCountsToColors(pCells + x, static_cast<std::size_t>(n), table, colors);
-            for (std::int64_t k = 0; k < n; ++k) {
-                const ColorValue c = colors[k];
-                *pOut++ = static_cast<std::uint8_t>(c >> 16);
-                *pOut++ = static_cast<std::uint8_t>(c >> 8);
-                *pOut++ = static_cast<std::uint8_t>(c);
-            }
-        }
-    };
 
     Progress progress(bProgress, H);
     std::int64_t nComputed = 0;
@@ -324,16 +366,7 @@ int RunRenderCommand(const RenderCommand& cmd, const std::atomic<int>* pStop, bo
         return finish(result);
 
     if (!cmd.countsOutput.empty()) {
-        PngJob countJob = job;
-        countJob.format = PngFormat{job.format.width, job.format.height, 16, kPngColorGrey, 2};
-        countJob.pack = [cellsOf](std::int64_t row, std::int64_t x0, std::int64_t x1, std::uint8_t* pOut) {
-            const std::int32_t* pCells = cellsOf(row);
-            for (std::int64_t x = x0; x < x1; ++x) {
-                const std::int32_t count = LoadCell(pCells + x);
-                *pOut++ = static_cast<std::uint8_t>(count >> 8);
-                *pOut++ = static_cast<std::uint8_t>(count);
-            }
-        };
+        const PngJob countJob = CountsJob(counts.get(), size, s, job.nThreads);
         const PngPoll allReady = [&](std::int64_t rowsWritten) {
             progress.Show("counts", H, rowsWritten);
             return H;

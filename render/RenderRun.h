@@ -34,6 +34,12 @@ struct PngJob {
     int nLevel = kPngLevel;
 };
 
+// The picture of a computed count image: upright 8-bit RGB through the settings' colour table,
+// with the settings as text. The count image must outlive the job.
+PngJob PictureJob(const std::int32_t* pCounts, CountImageSize size, const RenderSettings& s, int nThreads);
+// The count image itself, upright, as 16-bit grey.
+PngJob CountsJob(const std::int32_t* pCounts, CountImageSize size, const RenderSettings& s, int nThreads);
+
 // Asked between strips: given the rows written so far, the rows from the top whose pixels are
 // final (the image's height once all are).
 using PngPoll = std::function<std::int64_t(std::int64_t rowsWritten)>;

@@ -35,7 +35,7 @@ void StripEncoder::Stop() {
         std::lock_guard lock(m_mutex);
         m_bStop = true;
     }
-    m_wake.notify_all();
+    m_wakeEncoders.notify_all();
     for (std::thread& t : m_threads)
         t.join();
     m_threads.clear();
@@ -48,7 +48,7 @@ void StripEncoder::SetReadyRows(std::int64_t rows) {
             return;
         m_nReadyRows = rows;
     }
-    m_wake.notify_all();
+    m_wakeEncoders.notify_all();
 }
 
 bool StripEncoder::Healthy() {
@@ -66,17 +66,22 @@ bool StripEncoder::TakeNext(CompressedStrip* pStrip, std::chrono::milliseconds t
     if (m_nTaken >= m_nStrips)
         return false;
     Slot& slot = m_slots[m_nTaken % m_nWindow];
-    if (!m_wake.wait_for(lock, timeout, [&] { return m_bFailed || (slot.bDone && slot.nStrip == m_nTaken); }))
+    if (!m_wakeTaker.wait_for(lock, timeout,
+                              [&] { return m_bFailed || (slot.bDone && slot.nStrip == m_nTaken); }))
         return false;
     if (m_bFailed)
         return false;
-    *pStrip = std::move(slot.strip);
+    // The caller's buffer from the last strip goes back into the slot, so that buffers are reused
+    // instead of freed: freeing them hands pages back to the system, which costs every core a TLB
+    // flush.
+    std::swap(pStrip->bytes, slot.strip.bytes);
+    pStrip->crc = slot.strip.crc;
     m_adler = static_cast<std::uint32_t>(
         adler32_combine(m_adler, slot.adler, static_cast<z_off_t>(slot.nRawBytes)));
     slot.bDone = false;
     ++m_nTaken;
     lock.unlock();
-    m_wake.notify_all();
+    m_wakeEncoders.notify_one();
     return true;
 }
 
@@ -89,7 +94,7 @@ void StripEncoder::ThreadMain() {
     std::vector<std::uint8_t> pixels;
     std::unique_lock lock(m_mutex);
     for (;;) {
-        m_wake.wait(lock, [&] {
+        m_wakeEncoders.wait(lock, [&] {
             return m_bStop || m_bFailed ||
                    (m_nNext < m_nStrips && m_nNext < m_nTaken + m_nWindow &&
                     LastRowOf(m_nNext) < m_nReadyRows);
@@ -97,24 +102,24 @@ void StripEncoder::ThreadMain() {
         if (m_bStop || m_bFailed)
             break;
         const std::uint64_t nStrip = m_nNext++;
+        // The slot is this thread's alone until it is marked done: the taker waits for that.
         Slot& slot = m_slots[nStrip % m_nWindow];
         lock.unlock();
-        Slot done;
         bool bOk = bStream;
         try {
-            bOk = bOk && Encode(nStrip, &done, raw, pixels, &stream);
+            bOk = bOk && Encode(nStrip, &slot, raw, pixels, &stream);
         } catch (const std::bad_alloc&) {
             bOk = false;
         }
         lock.lock();
         if (!bOk) {
             m_bFailed = true;
+            m_wakeEncoders.notify_all();
         } else {
-            slot = std::move(done);
             slot.bDone = true;
             slot.nStrip = nStrip;
         }
-        m_wake.notify_all();
+        m_wakeTaker.notify_one();
     }
     lock.unlock();
     if (bStream)

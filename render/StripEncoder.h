@@ -76,7 +76,8 @@ private:
 
     // Guarded by m_mutex: everything below but the threads and m_adler (the taker's alone).
     std::mutex m_mutex;
-    std::condition_variable m_wake; // rows ready, a slot freed, a strip done, or stop
+    std::condition_variable m_wakeEncoders; // rows ready, a slot freed, a failure or stop
+    std::condition_variable m_wakeTaker;    // a strip done, or a failure
     std::int64_t m_nReadyRows = 0;
     std::uint64_t m_nNext = 0;  // the next strip a thread takes up
     std::uint64_t m_nTaken = 0; // the next strip TakeNext hands over
