@@ -7,7 +7,7 @@ mode="${1:-}"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 jobs="$(nproc 2>/dev/null || echo 2)"
 
-packages=(cmake g++ make pkg-config qt6-base-dev libgl-dev libgtest-dev libbenchmark-dev libhwy-dev
+packages=(cmake g++ make pkg-config qt6-base-dev libgl-dev libgtest-dev libbenchmark-dev libhwy-dev zlib1g-dev
           fonts-liberation fonts-ipafont-gothic)
 if [ "$mode" = "test" ]; then
     packages+=(clang libclang-rt-14-dev xvfb xauth locales)
