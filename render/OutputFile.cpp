@@ -40,9 +40,11 @@ bool OutputFile::Open(const std::string& target) {
         m_error = "names a folder, not a file";
         return false;
     }
+    // Only a regular file is replaced: renaming over a device's or a link's name would put a
+    // picture where the system expects something else.
     struct stat st {};
-    if (::stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        m_error = "is a folder";
+    if (::lstat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        m_error = S_ISDIR(st.st_mode) ? "is a folder" : "exists and is not a regular file";
         return false;
     }
     std::string pattern = FolderOf(target) + "/." + NameOf(target) + ".XXXXXX";

@@ -90,8 +90,12 @@ bool ReadPngTextEntries(const std::string& path, TextEntries* pEntries, std::str
         *pError = std::string("cannot be opened: ") + std::strerror(errno);
         return false;
     }
+    return ReadPngTextEntries(file.get(), pEntries, pError);
+}
+
+bool ReadPngTextEntries(std::FILE* pFile, TextEntries* pEntries, std::string* pError) {
     std::uint8_t signature[8];
-    if (!ReadExactly(file.get(), signature, 8) || std::memcmp(signature, kSignature, 8) != 0) {
+    if (!ReadExactly(pFile, signature, 8) || std::memcmp(signature, kSignature, 8) != 0) {
         *pError = "is not a PNG file";
         return false;
     }
@@ -100,7 +104,7 @@ bool ReadPngTextEntries(const std::string& path, TextEntries* pEntries, std::str
     std::vector<std::uint8_t> data;
     for (bool first = true;; first = false) {
         std::uint8_t head[8];
-        if (!ReadExactly(file.get(), head, 8)) {
+        if (!ReadExactly(pFile, head, 8)) {
             *pError = "ends before its image data";
             return false;
         }
@@ -137,7 +141,7 @@ bool ReadPngTextEntries(const std::string& path, TextEntries* pEntries, std::str
         }
         data.resize(length);
         std::uint8_t crc[4];
-        if (!ReadExactly(file.get(), data.data(), length) || !ReadExactly(file.get(), crc, 4)) {
+        if (!ReadExactly(pFile, data.data(), length) || !ReadExactly(pFile, crc, 4)) {
             *pError = "ends in the middle of a chunk";
             return false;
         }

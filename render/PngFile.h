@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -34,3 +35,5 @@ std::vector<std::uint8_t> PngHead(const PngFormat& format, const TextEntries& te
 // what a chunk may hold and against a bound on what is read at all, every CRC is checked, and
 // anything malformed is refused with a reason in *pError.
 bool ReadPngTextEntries(const std::string& path, TextEntries* pEntries, std::string* pError);
+// The same from a stream open for reading, from its current position.
+bool ReadPngTextEntries(std::FILE* pFile, TextEntries* pEntries, std::string* pError);

@@ -5,6 +5,7 @@
 #include "render/PngFile.h"
 
 #include <climits>
+#include <filesystem>
 #include <string_view>
 
 #ifndef QUADRALUME_VERSION
@@ -175,7 +176,9 @@ std::optional<RenderCommand> ParseRenderCommand(const std::vector<std::string>& 
 
     if (cmd.output.empty())
         return fail("-o", "no output file given (quadralume-render [OPTIONS] -o FILE.png)");
-    if (cmd.output == cmd.countsOutput)
+    std::error_code ec;
+    if (!cmd.countsOutput.empty() && std::filesystem::weakly_canonical(cmd.output, ec) ==
+                                         std::filesystem::weakly_canonical(cmd.countsOutput, ec))
         return fail("--counts", "names the same file as -o");
     const CountImageSize size = CountImageSizeFor(cmd.settings.region, cmd.settings.nSize);
     if (size.width < 1 || size.height < 1)

@@ -81,6 +81,7 @@ TEST_F(RenderCommandTest, EveryBadOptionOrValueIsRefusedWithExitTwoAndNothingWri
         {{"stray.png"}, "stray.png"},
         {{"--from=" + m_folder / "missing.png"}, "--from"},
         {{"--counts=" + Out()}, "--counts"},
+        {{"--counts=" + m_folder / "./out.png"}, "--counts"},
     };
     for (const Refusal& r : refusals) {
         std::vector<std::string> args = {"-o", Out()};
@@ -181,6 +182,11 @@ TEST_F(RenderCommandTest, AnOutputThatCannotBeWrittenFailsWithExitOne) {
     std::filesystem::create_directory(m_folder / "a-folder");
     ExpectNothingWritten(RunRender({"--size=50", "-o", m_folder / "a-folder"}), 1, "a-folder",
                          {"a-folder", "out.png"});
+    // A name that is not a regular file is not replaced, as root could otherwise do to a link.
+    std::filesystem::create_symlink(Out(), m_folder / "link.png");
+    ExpectNothingWritten(RunRender({"--size=50", "-o", m_folder / "link.png"}), 1, "not a regular file",
+                         {"a-folder", "link.png", "out.png"});
+    std::filesystem::remove(m_folder / "link.png");
     // The counts' folder is checked before anything is computed: the picture is not written either.
     ExpectNothingWritten(RunRender({"--size=50", "-o", Out(), "--counts=" + m_folder / "none/c.png"}), 1,
                          "none/c.png", {"a-folder", "out.png"});
