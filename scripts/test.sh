@@ -21,7 +21,7 @@ cmake --build "$here/build/test" -j "$jobs"
 ctest --test-dir "$here/build/test" -j "$jobs" --output-on-failure
 
 if [ -x "$here/fuzz/run.sh" ]; then
-    echo "== fuzzing the number reader"
+    echo "== fuzzing the number reader and the reading of a picture's settings"
     "$here/fuzz/run.sh"
 fi
 
