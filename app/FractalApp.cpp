@@ -2,6 +2,7 @@
 // shut-down.
 #include "app/FractalApp.h"
 
+#include "app/RunGeometry.h"
 #include "engine/CalcBand.h"
 #include "res/Resource.h"
 
@@ -32,20 +33,11 @@ CFractalApp* GetFractalApp() {
 }
 
 void CFractalApp::SetRegion(double x1, double y1, double x2, double y2) {
-    if (x1 > x2) {
-        m_xMin = x2;
-        m_xMax = x1;
-    } else {
-        m_xMin = x1;
-        m_xMax = x2;
-    }
-    if (y1 > y2) {
-        m_yMin = y2;
-        m_yMax = y1;
-    } else {
-        m_yMin = y1;
-        m_yMax = y2;
-    }
+    const PlaneRegion region = SortedRegion(x1, y1, x2, y2);
+    m_xMin = region.xMin;
+    m_yMin = region.yMin;
+    m_xMax = region.xMax;
+    m_yMax = region.yMax;
 }
 
 void CFractalApp::GetRegion(double& xMin, double& yMin, double& xMax, double& yMax) const {

@@ -2,6 +2,7 @@
 // the workers.
 #include "app/FractalApp.h"
 
+#include "app/RunGeometry.h"
 #include "engine/WinThreadCalc.h"
 #include "platform/Memory.h"
 #include "platform/Wnd.h"
@@ -10,36 +11,16 @@
 #include <cstdint>
 #include <cstdlib>
 
-namespace {
-
-// The short side of the count image from its product (R / long) x short, truncated toward zero.
-// A product that is not a number (a 0 x 0 or infinite region), negative, or beyond the long side
-// cannot be converted to an int soundly, and such a side gets no points.
-std::int32_t ShortSide(double product, std::int32_t nLong) {
-    if (!(product >= 0.0 && product < static_cast<double>(nLong) + 1.0))
-        return 0;
-    return static_cast<std::int32_t>(product);
-}
-
-} // namespace
-
 void CFractalApp::OnCalcStart() {
     m_bInversion = 0;
     StartRun();
 }
 
 void CFractalApp::StartRun() {
-    // A resolution below 0 would make the allocation size meaningless; it gives an empty image.
-    const std::int32_t R = m_nResolution > 0 ? m_nResolution : 0;
-    const double dx = m_xMax - m_xMin;
-    const double dy = m_yMax - m_yMin;
-    if (dx > dy) {
-        m_nWidth = R;
-        m_nHeight = ShortSide((R / dx) * dy, R);
-    } else {
-        m_nHeight = R;
-        m_nWidth = ShortSide((R / dy) * dx, R);
-    }
+    const PlaneRegion region{m_xMin, m_yMin, m_xMax, m_yMax};
+    const CountImageSize size = CountImageSizeFor(region, m_nResolution);
+    m_nWidth = size.width;
+    m_nHeight = size.height;
 
     // The old run's threads must have ended before its count image is released.
     StopWorkers();
@@ -55,14 +36,10 @@ void CFractalApp::StartRun() {
         m_nHeight = 0;
     } else {
         const std::int32_t N = m_nThreads;
-        const double W = m_nWidth;
-        const double H = m_nHeight;
-        const double x0 = m_xMin + 0.0 / W;
-        const double xExtent = (m_xMin + (W * dx) / W) - x0;
+        const BandColumns columns = BandColumnsFor(region, m_nWidth);
 
         m_workers.reserve(N > 0 ? static_cast<std::size_t>(N) : 0);
-        std::int64_t nRunning = 0; // k x H, grown by H per band
-        for (std::int32_t k = 0; k < N; ++k, nRunning += m_nHeight) {
+        for (std::int32_t k = 0; k < N; ++k) {
             // A worker that cannot be created leaves its band at 0; m_workers holds only real ones.
             auto* pWorker = static_cast<CWinThreadCalc*>(AfxBeginThread(
                 RUNTIME_CLASS(CWinThreadCalc), THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED, nullptr));
@@ -70,13 +47,11 @@ void CFractalApp::StartRun() {
                 continue;
             m_workers.push_back(pWorker);
 
-            const auto first = static_cast<std::int32_t>(nRunning / N);
-            const auto end = static_cast<std::int32_t>((nRunning + m_nHeight) / N);
-            const double y0 = m_yMin + (first * dy) / H;
-            const double yExtent = (m_yMin + (end * dy) / H) - y0;
-            pWorker->Setup(m_pCounts + static_cast<std::size_t>(first) * static_cast<std::size_t>(m_nWidth),
-                           m_nWidth, end - first, x0, y0, xExtent, yExtent, m_bInversion, m_xCenter,
-                           m_yCenter, m_r2);
+            const BandRows rows = BandRowsFor(region, m_nHeight, k, N);
+            pWorker->Setup(m_pCounts +
+                               static_cast<std::size_t>(rows.first) * static_cast<std::size_t>(m_nWidth),
+                           m_nWidth, rows.end - rows.first, columns.x0, rows.y0, columns.xExtent,
+                           rows.yExtent, m_bInversion, m_xCenter, m_yCenter, m_r2);
         }
         for (CWinThreadCalc* pWorker : m_workers)
             pWorker->ResumeThread();

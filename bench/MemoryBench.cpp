@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include <unistd.h>
+
 namespace {
 
 // The peak resident size the probe reports for itself, in KiB, or -1 when it failed. (The
@@ -38,5 +40,31 @@ void BM_PeakMemoryOf2000PointRun(benchmark::State& state) {
     state.counters["overhead_MiB"] = (peak - baseline) / 1024.0 - buffersMiB;
 }
 BENCHMARK(BM_PeakMemoryOf2000PointRun)->Iterations(1)->Unit(benchmark::kSecond);
+
+// The whole of quadralume-render at 8000 points: the count image, the encoder's buffers and what
+// the program needs besides.
+void BM_PeakMemoryOfRender8000(benchmark::State& state) {
+    const std::string path = "/tmp/quadralume-memory-probe-" + std::to_string(::getpid()) + ".png";
+    const std::string mode = "render --size=8000 -q -o '" + path + "'";
+    long baseline = 0, peak = 0;
+    for (auto _ : state) {
+        baseline = ProbePeakKiB("baseline");
+        peak = ProbePeakKiB(mode.c_str());
+    }
+    std::remove(path.c_str());
+    if (baseline < 0 || peak < 0) {
+        state.SkipWithError("the memory probe failed");
+        return;
+    }
+    const double countsMiB = 8000.0 * 8000 * 4 / (1024.0 * 1024.0);
+    state.counters["peak_MiB"] = peak / 1024.0;
+    state.counters["baseline_MiB"] = baseline / 1024.0;
+    state.counters["counts_MiB"] = countsMiB;
+    state.counters["overhead_MiB"] = (peak - baseline) / 1024.0 - countsMiB;
+    state.counters["bound_MiB"] = 650;
+    if (peak / 1024.0 >= 650)
+        state.SkipWithError("peak resident memory at or above the 650 MiB bound");
+}
+BENCHMARK(BM_PeakMemoryOfRender8000)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace

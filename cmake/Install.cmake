@@ -6,7 +6,7 @@ include(GNUInstallDirs)
 set(QUADRALUME_APP_ID io.github.quadralume.Quadralume)
 set(QUADRALUME_RES ${PROJECT_SOURCE_DIR}/res)
 
-install(TARGETS quadralume RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS quadralume quadralume-render RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${QUADRALUME_RES}/${QUADRALUME_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${QUADRALUME_RES}/${QUADRALUME_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 

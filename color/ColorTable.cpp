@@ -1,6 +1,8 @@
 // The 1000-entry colour table: the selected ramp run through once per 100 iteration counts.
 #include "color/ColorTable.h"
 
+#include <atomic>
+
 void FillColorTable(ColorTable& table, std::int32_t palette, int invertBrightness, int reverseOrder) {
     for (int i = 0; i < kColorTableSize; ++i) {
         // A product with 0.01, not a quotient by 100: 70 x 0.01 lands just past the stop at 0.7.
@@ -11,5 +13,14 @@ void FillColorTable(ColorTable& table, std::int32_t palette, int invertBrightnes
         if (invertBrightness != 0)
             color = ~color;
         table[static_cast<std::size_t>(i)] = color;
+    }
+}
+
+void MapCountsToColors(const std::int32_t* pCells, std::size_t n, const ColorTable& table, ColorValue* pOut) {
+    const ColorValue* pTable = table.data();
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::int32_t count = std::atomic_ref<std::int32_t>(*const_cast<std::int32_t*>(pCells + k))
+                                       .load(std::memory_order_relaxed);
+        pOut[k] = pTable[count];
     }
 }

@@ -9,7 +9,7 @@ jobs="${JOBS:-$(nproc 2>/dev/null || echo 2)}"
 
 # What building and running needs (fonts-*: the faces the picture's label and the dialogs ask for).
 # qt6-wayland: the native platform plugin on a Wayland desktop (X11 needs nothing more).
-packages=(cmake g++ make pkg-config qt6-base-dev libgl-dev libhwy-dev qt6-wayland fonts-liberation
+packages=(cmake g++ make pkg-config qt6-base-dev libgl-dev libhwy-dev zlib1g-dev qt6-wayland fonts-liberation
           fonts-ipafont-gothic)
 if [ "$mode" = "test" ]; then
     # The tests and benchmarks, the sanitizer and fuzz builds, the format check and the package check.

@@ -31,7 +31,7 @@ echo "== package"
 "$here/scripts/check-package.sh"
 
 if [ -x "$here/fuzz/run.sh" ]; then
-    echo "== fuzzing the number reader"
+    echo "== fuzzing the number reader and the reading of a picture's settings"
     "$here/fuzz/run.sh"
 fi
 

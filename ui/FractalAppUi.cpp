@@ -2,6 +2,7 @@
 // commands that open dialogs.
 #include "app/FractalApp.h"
 
+#include "app/RunGeometry.h"
 #include "res/Resource.h"
 #include "ui/Dialogs.h"
 #include "ui/MainFrame.h"
@@ -88,13 +89,11 @@ void CFractalApp::OnCalcInvert() {
         return;
 
     m_invRatio = dlg.m_ratio;
-    m_xCenter = (xMax + xMin) * 0.5;
-    m_yCenter = (yMax + yMin) * 0.5;
-    const double w = xMax - xMin;
-    const double h = yMax - yMin;
-    const double shorter = w < h ? w : h;
+    const InversionCircle circle = InversionCircleFor(PlaneRegion{xMin, yMin, xMax, yMax}, dlg.m_ratio);
+    m_xCenter = circle.xCenter;
+    m_yCenter = circle.yCenter;
     m_bInversion = 1;
-    m_r2 = (shorter * 0.5) * (shorter * 0.5) * dlg.m_ratio;
+    m_r2 = circle.r2;
     StartRun();
 }
 

@@ -243,16 +243,10 @@ bool CImageWnd::PrepareRecolor() {
 }
 
 void CImageWnd::RecolorRows(std::int32_t y0, std::int32_t y1) {
-    // Row by row and column by column is one pass over consecutive cells. Each cell is read with
-    // the same single relaxed load as GetCount, since workers may still be writing it; every count
-    // lies from 0 to 999, so the lookup needs no range test.
+    // Row by row and column by column is one pass over consecutive cells.
     const std::size_t first = static_cast<std::size_t>(y0) * static_cast<std::size_t>(m_nSrcWidth);
     const std::size_t end = static_cast<std::size_t>(y1) * static_cast<std::size_t>(m_nSrcWidth);
-    const std::int32_t* pCells = GetFractalApp()->m_pCounts;
-    const ColorValue* pTable = m_colorTable.data();
-    ColorValue* pOut = m_pColors;
-    for (std::size_t k = first; k < end; ++k)
-        pOut[k] = pTable[LoadCell(pCells + k)];
+    MapCountsToColors(GetFractalApp()->m_pCounts + first, end - first, m_colorTable, m_pColors + first);
 }
 
 void CImageWnd::RecolorAndResample() {

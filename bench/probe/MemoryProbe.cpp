@@ -1,7 +1,9 @@
 // Runs one 2000-point run with its colour and display images in a process of its own and prints
-// the process's peak resident size in KiB; "baseline" prints it without the run.
+// the process's peak resident size in KiB; "baseline" prints it without the run, and "render"
+// followed by quadralume-render's arguments prints it after that program's run.
 #include "app/FractalApp.h"
 #include "engine/WinThreadCalc.h"
+#include "render/RenderMain.h"
 #include "ui/ImageWnd.h"
 
 #include <chrono>
@@ -26,6 +28,11 @@ long PeakResidentKiB() {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "render") == 0) {
+        const int code = RenderMain(argc - 1, argv + 1);
+        std::printf("%ld\n", PeakResidentKiB());
+        return code;
+    }
     CFractalApp app;
     if (argc > 1 && std::strcmp(argv[1], "baseline") == 0) {
         std::printf("%ld\n", PeakResidentKiB());

@@ -1,0 +1,33 @@
+// A file written under a temporary name beside its target and put in place only when complete.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+class OutputFile {
+public:
+    OutputFile() = default;
+    ~OutputFile() { Abandon(); }
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    // Creates the temporary file in the target's folder; false with the reason in Error().
+    bool Open(const std::string& target);
+    // Writes all n bytes; false with the reason in Error() (the file stays to be abandoned).
+    bool Write(const void* p, std::size_t n);
+    // Flushes the data to disk, closes the file and renames it over the target.
+    bool Commit();
+    // Closes and removes the temporary file, if any; the target is left as it was.
+    void Abandon();
+
+    const std::string& Error() const { return m_error; }
+    const std::string& Target() const { return m_target; }
+
+private:
+    bool Fail(const char* what);
+
+    int m_fd = -1;
+    std::string m_target;
+    std::string m_temp;
+    std::string m_error;
+};

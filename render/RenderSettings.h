@@ -1,0 +1,43 @@
+// What a picture of quadralume-render is made from, and its text form in the picture's metadata.
+#pragma once
+
+#include "app/RunGeometry.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+struct RenderSettings {
+    PlaneRegion region;        // always sorted, min <= max
+    std::int32_t nSize = 1000; // points on the long side
+    std::int32_t nPalette = 0; // 0 to 7
+    int bInvertBrightness = 0;
+    int bReverseOrder = 0;
+    int bInversion = 0; // reflect every point in the circle the ratio gives
+    double inversionRatio = 0.1;
+    std::int32_t nBands = 1; // one worker each
+};
+
+inline constexpr std::int32_t kMaxBands = 1024;
+
+using TextEntries = std::vector<std::pair<std::string, std::string>>;
+
+// One entry per setting plus the program's version; numbers in a form that reads back to the same
+// double.
+TextEntries SettingsToText(const RenderSettings& settings);
+
+// The settings stored by SettingsToText, or an error that names what is missing or wrong.
+std::optional<RenderSettings> SettingsFromText(const TextEntries& entries, std::string* pError);
+
+// The shortest text that reads back to the same double ("%.17g" in the C locale).
+std::string RealToText(double value);
+
+// A whole number from lo to hi written in decimal digits only.
+std::optional<std::int64_t> ParseWholeNumber(std::string_view text, std::int64_t lo, std::int64_t hi);
+
+// A palette by its number, 0 to 7, or by the name of its ramp ("blue" ... "night").
+std::optional<std::int32_t> ParsePalette(std::string_view text);
+std::string_view PaletteName(std::int32_t palette);
