@@ -84,16 +84,16 @@ TEST_F(RunControlTest, SizesTheImageFromTheRegionsProportions) {
         int nWidth, nHeight;
     };
     const Case cases[] = {
-        {"wide", -2.0, -1.0, 2.0, 1.0, 1000, 1000, 500},
-        {"tall", 0.0, 0.0, 1.0, 3.0, 300, 100, 300},
-        {"a third, truncated", 0.0, 0.0, 3.0, 1.0, 1000, 1000, 333},
-        {"square", -2.0, -2.0, 2.0, 2.0, 1000, 1000, 1000},
-        {"zero width", 0.5, 0.0, 0.5, 1.0, 1000, 0, 1000},
-        {"zero height", 0.0, 0.5, 1.0, 0.5, 1000, 1000, 0},
-        {"zero by zero: no width", 0.5, 0.5, 0.5, 0.5, 1000, 0, 1000},
-        {"both extents infinite: no width", -1e308, -1e308, 1e308, 1e308, 1000, 0, 1000},
-        {"infinite width: no height", -1e308, 0.0, 1e308, 1.0, 1000, 1000, 0},
-        {"infinite height: no width", 0.0, -1e308, 1.0, 1e308, 1000, 0, 1000},
+        {"wide", -2.0, -1.0, 2.0, 1.0, kResolutionNormal, 1000, 500},
+        {"tall", 0.0, 0.0, 1.0, 3.0, kResolutionLow, 100, 300},
+        {"a third, truncated", 0.0, 0.0, 3.0, 1.0, kResolutionNormal, 1000, 333},
+        {"square", -2.0, -2.0, 2.0, 2.0, kResolutionNormal, 1000, 1000},
+        {"zero width", 0.5, 0.0, 0.5, 1.0, kResolutionNormal, 0, 1000},
+        {"zero height", 0.0, 0.5, 1.0, 0.5, kResolutionNormal, 1000, 0},
+        {"zero by zero: no width", 0.5, 0.5, 0.5, 0.5, kResolutionNormal, 0, 1000},
+        {"both extents infinite: no width", -1e308, -1e308, 1e308, 1e308, kResolutionNormal, 0, 1000},
+        {"infinite width: no height", -1e308, 0.0, 1e308, 1.0, kResolutionNormal, 1000, 0},
+        {"infinite height: no width", 0.0, -1e308, 1.0, 1e308, kResolutionNormal, 0, 1000},
         {"resolution 0", -2.0, -1.0, 2.0, 1.0, 0, 0, 0},
     };
     for (const Case& c : cases) {
@@ -123,7 +123,7 @@ TEST_F(RunControlTest, SplitsTheRowsIntoOneBandPerWorker) {
         app.m_xCenter = 0.25;
         app.m_yCenter = -0.5;
         app.m_r2 = 0.75;
-        Start(c.x1, c.y1, c.x2, c.y2, 1000, c.nThreads);
+        Start(c.x1, c.y1, c.x2, c.y2, kResolutionNormal, c.nThreads);
         ASSERT_EQ(app.m_nWidth, c.nWidth) << c.name;
         ASSERT_EQ(app.m_nHeight, c.nHeight) << c.name;
         ASSERT_EQ(app.m_workers.size(), static_cast<std::size_t>(c.nThreads)) << c.name;
@@ -167,7 +167,7 @@ TEST_F(RunControlTest, CalcStartRunsWithoutInversion) {
 }
 
 TEST_F(RunControlTest, RestartEndsTheOldThreadsAndKeepsTheOneTimer) {
-    Start(-2.0, -2.0, 2.0, 2.0, 1000, 2); // long enough to be running still
+    Start(-2.0, -2.0, 2.0, 2.0, kResolutionNormal, 2); // long enough to be running still
     const std::uint32_t nTimer = app.m_nTimerId;
     ASSERT_NE(nTimer, 0u);
     std::vector<HANDLE> oldThreads = DuplicateWorkerHandles();

@@ -140,7 +140,7 @@ TEST_F(CommandsTest, InversionDialogSetsTheCircleAndStartsAnInvertedRun) {
     std::string firstText;
     for (const Case& c : cases) {
         m_pApp->SetRegion(c.x1, c.y1, c.x2, c.y2);
-        m_pApp->m_nResolution = 300;
+        m_pApp->m_nResolution = kResolutionLow;
         bool guidesWhileOpen = false;
         OnNextDialog(
             [&](CDialog& dlg) {
@@ -184,10 +184,10 @@ TEST_F(CommandsTest, QualityChangeLeavesARunInProgressAlone) {
     m_pFrame->SendCommand(ID_QUALITY_HIGH);
     m_pFrame->SendCommand(ID_CALC_START);
     m_pFrame->SendCommand(ID_QUALITY_LOW);
-    EXPECT_EQ(m_pApp->m_nWidth, 2000);
-    EXPECT_EQ(m_pApp->m_nResolution, 300);
+    EXPECT_EQ(m_pApp->m_nWidth, kResolutionHigh);
+    EXPECT_EQ(m_pApp->m_nResolution, kResolutionLow);
     m_pFrame->SendCommand(ID_CALC_START);
-    EXPECT_EQ(m_pApp->m_nWidth, 300);
+    EXPECT_EQ(m_pApp->m_nWidth, kResolutionLow);
 }
 
 TEST_F(CommandsTest, AboutBoxOpensAndCloses) {
@@ -272,7 +272,7 @@ TEST_F(CommandsTest, RubberBandIsErasedExactlyAndAClickOpensNothing) {
 TEST_F(CommandsTest, ConfirmedDragStartsANonInvertedRunOnTheDialogsRegion) {
     SetViewClientSize(640, 640);
     m_pApp->m_bInversion = 1;
-    m_pApp->m_nResolution = 300;
+    m_pApp->m_nResolution = kResolutionLow;
     OnNextDialog([](CDialog& dlg) { dlg.SetDlgItemText(IDC_X_END, "0.5"); }, IDOK);
     Drag(CPoint(20, 20), CPoint(320, 620));
     EXPECT_EQ(m_nDialogs, 1);
@@ -281,7 +281,7 @@ TEST_F(CommandsTest, ConfirmedDragStartsANonInvertedRunOnTheDialogsRegion) {
     EXPECT_EQ(m_pApp->m_xMax, 0.5);
     EXPECT_EQ(m_pApp->m_yMin, -2.0);
     EXPECT_EQ(m_pApp->m_yMax, 2.0);
-    EXPECT_EQ(m_pApp->m_nHeight, 300);
+    EXPECT_EQ(m_pApp->m_nHeight, kResolutionLow);
 }
 
 TEST_F(CommandsTest, DragOverAnImageWithoutPixelsOpensNothing) {

@@ -58,13 +58,18 @@ TEST_F(WindowTest, CaptionAndMenuAreThoseOfTheProgram) {
     }
 }
 
+// The three resolutions, pinned once; everywhere else they go by their names.
+static_assert(kResolutionLow == 300 && kResolutionNormal == 1000 && kResolutionHigh == 2000);
+
 TEST_F(WindowTest, OneQualityCheckMarkFollowsTheResolution) {
     struct Case {
         UINT command;
         int resolution;
     };
-    const Case cases[] = {
-        {0, 1000}, {ID_QUALITY_LOW, 300}, {ID_QUALITY_HIGH, 2000}, {ID_QUALITY_NORMAL, 1000}};
+    const Case cases[] = {{0, kResolutionNormal},
+                          {ID_QUALITY_LOW, kResolutionLow},
+                          {ID_QUALITY_HIGH, kResolutionHigh},
+                          {ID_QUALITY_NORMAL, kResolutionNormal}};
     for (const Case& c : cases) {
         if (c.command != 0)
             m_pFrame->SendCommand(c.command);
@@ -76,9 +81,9 @@ TEST_F(WindowTest, OneQualityCheckMarkFollowsTheResolution) {
         for (const auto& [depth, item] : flat) {
             if (item->checked) {
                 ++nChecked;
-                const UINT expected = c.resolution == 300    ? ID_QUALITY_LOW
-                                      : c.resolution == 1000 ? ID_QUALITY_NORMAL
-                                                             : ID_QUALITY_HIGH;
+                const UINT expected = c.resolution == kResolutionLow      ? ID_QUALITY_LOW
+                                      : c.resolution == kResolutionNormal ? ID_QUALITY_NORMAL
+                                                                          : ID_QUALITY_HIGH;
                 EXPECT_EQ(item->id, expected);
             }
         }
