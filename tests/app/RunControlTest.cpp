@@ -4,16 +4,18 @@
 #include "engine/WinThreadCalc.h"
 
 #include "support/Counts.h"
+#include "support/RunState.h"
 
 #include <gtest/gtest.h>
 
 #include <bit>
-#include <chrono>
 #include <climits>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 // The allocation-failure case asks for more memory than exists; the sanitizers must let calloc
@@ -51,21 +53,6 @@ protected:
         app.m_nResolution = nResolution;
         app.m_nThreads = nThreads;
         app.StartRun();
-    }
-
-    // Waits until no worker of the current run is busy.
-    bool WaitUntilDone() {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
-        for (;;) {
-            bool bBusy = false;
-            for (const CWinThreadCalc* p : app.m_workers)
-                bBusy = bBusy || p->m_bBusy.load(std::memory_order_acquire) != 0;
-            if (!bBusy)
-                return true;
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            Sleep(1);
-        }
     }
 
     std::vector<HANDLE> DuplicateWorkerHandles() {
@@ -180,7 +167,7 @@ TEST_F(RunControlTest, RestartEndsTheOldThreadsAndKeepsTheOneTimer) {
         CloseHandle(h);
     EXPECT_EQ(app.m_nTimerId, nTimer);
     ASSERT_EQ(app.m_workers.size(), 3u);
-    ASSERT_TRUE(WaitUntilDone());
+    ASSERT_TRUE(WaitUntilIdle(app));
     ASSERT_EQ(app.m_nWidth * app.m_nHeight, 64 * 64);
     for (int k = 0; k < 64 * 64; ++k)
         ASSERT_EQ(app.GetCount(k), 0) << "cell " << k;
@@ -190,7 +177,7 @@ TEST_F(RunControlTest, TimerTicksOnceMoreAfterTheLastBandThenStops) {
     Start(-2.0, -1.5, 1.0, 1.5, 32, 2);
     const std::uint32_t nTimer = app.m_nTimerId;
     ASSERT_NE(nTimer, 0u);
-    ASSERT_TRUE(WaitUntilDone());
+    ASSERT_TRUE(WaitUntilIdle(app));
     // A worker held at its start gate keeps the run busy for as long as the test wants.
     auto* pHeld = static_cast<CWinThreadCalc*>(
         AfxBeginThread(RUNTIME_CLASS(CWinThreadCalc), THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED));
@@ -203,7 +190,7 @@ TEST_F(RunControlTest, TimerTicksOnceMoreAfterTheLastBandThenStops) {
     EXPECT_EQ(app.m_nTimerId, nTimer);
 
     pHeld->ResumeThread(); // an empty band: done at once
-    ASSERT_TRUE(WaitUntilDone());
+    ASSERT_TRUE(WaitUntilIdle(app));
     app.OnProgressTimer();
     EXPECT_EQ(app.m_nImageSerial, nSerial + 2);
     EXPECT_EQ(app.m_nTimerId, 0u);
@@ -245,7 +232,7 @@ TEST_F(RunControlTest, CountImageThatCannotBeAllocatedLeavesAnEmptyRun) {
     EXPECT_EQ(app.m_nWidth, 16);
 }
 
-// Whole runs checked cell by cell against the escape-time rule evaluated here point by point.
+// Whole runs checked cell by cell against the count image computed point by point without the engine.
 struct RunCase {
     const char* name;
     double x1, y1, x2, y2;
@@ -267,36 +254,19 @@ TEST_P(WholeRunTest, EveryCellMatchesItsPoint) {
     app.m_yCenter = c.cy;
     app.m_r2 = c.r2;
     Start(c.x1, c.y1, c.x2, c.y2, c.nResolution, c.nThreads);
-    ASSERT_TRUE(WaitUntilDone());
+    ASSERT_TRUE(WaitUntilIdle(app));
 
-    const int W = app.m_nWidth, H = app.m_nHeight, N = c.nThreads;
+    const int W = app.m_nWidth, H = app.m_nHeight;
     ASSERT_GT(W * H, 0);
-    const double dx = app.m_xMax - app.m_xMin, dy = app.m_yMax - app.m_yMin;
-    const double x0 = app.m_xMin;
-    const double xExtent = (app.m_xMin + (W * dx) / W) - x0;
+    const std::vector<std::int32_t> expected = IndependentCountImage(
+        app.m_xMin, app.m_yMin, app.m_xMax, app.m_yMax, W, H, c.nThreads, c.bInversion, c.cx, c.cy, c.r2);
     int nMismatches = 0, nEscaped = 0;
-    for (int k = 0; k < N; ++k) {
-        const int first = k * H / N, end = (k * H + H) / N, nRows = end - first;
-        const double y0 = app.m_yMin + (first * dy) / H;
-        const double yExtent = (app.m_yMin + (end * dy) / H) - y0;
-        for (int i = 0; i < nRows; ++i) {
-            for (int j = 0; j < W; ++j) {
-                double x = (static_cast<double>(j) / W) * xExtent + x0;
-                double y = (static_cast<double>(i) / nRows) * yExtent + y0;
-                if (c.bInversion) {
-                    const double u = x - c.cx, v = y - c.cy;
-                    const double s = c.r2 / (v * v + u * u);
-                    x = u * s + c.cx;
-                    y = s * v + c.cy;
-                }
-                const std::int32_t nExpected = IndependentCount(x, y);
-                const std::int32_t nGot = app.GetCount((first + i) * W + j);
-                nEscaped += nExpected != 0;
-                if (nGot != nExpected && nMismatches++ < 5)
-                    ADD_FAILURE() << "row " << first + i << " column " << j << ": " << nGot << " instead of "
-                                  << nExpected;
-            }
-        }
+    for (int k = 0; k < W * H; ++k) {
+        const std::int32_t nGot = app.GetCount(k);
+        nEscaped += expected[static_cast<size_t>(k)] != 0;
+        if (nGot != expected[static_cast<size_t>(k)] && nMismatches++ < 5)
+            ADD_FAILURE() << "row " << k / W << " column " << k % W << ": " << nGot << " instead of "
+                          << expected[static_cast<size_t>(k)];
     }
     EXPECT_EQ(nMismatches, 0);
     EXPECT_GT(nEscaped, 0);

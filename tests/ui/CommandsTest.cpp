@@ -1,11 +1,11 @@
 // The commands with their dialogs, and the drag selection, driven as a user would drive them.
+#include "support/RunState.h"
 #include "support/UiFixture.h"
 
 #include "platform/Dc.h"
 #include "res/Resource.h"
 #include "ui/Dialogs.h"
 
-#include <cstdlib>
 #include <string>
 
 namespace {
@@ -24,17 +24,6 @@ protected:
         Mouse(WM_MOUSEMOVE, CPoint((from.x + to.x) / 2, (from.y + to.y) / 2));
         Mouse(WM_MOUSEMOVE, to);
         Mouse(WM_LBUTTONUP, to);
-    }
-
-    // Makes the count image (and so the colour image) w x h with every cell 0, and paints it.
-    void ShowBlankImage(int w, int h) {
-        std::free(m_pApp->m_pCounts);
-        m_pApp->m_nWidth = w;
-        m_pApp->m_nHeight = h;
-        m_pApp->m_pCounts =
-            static_cast<std::int32_t*>(std::calloc(static_cast<size_t>(w) * h, sizeof(std::int32_t)));
-        ++m_pApp->m_nImageSerial;
-        Repaint();
     }
 };
 
@@ -223,7 +212,10 @@ TEST_F(CommandsTest, DragMapsCornersToThePlaneInEitherDirection) {
 
 TEST_F(CommandsTest, DragUsesTheMirroredBaseLine) {
     m_pApp->SetRegion(-2, -1, 2, 1);
-    ShowBlankImage(300, 150);
+    // A count image (and so a colour image) of 300 x 150 cells, all 0, on show.
+    SetCountImage(*m_pApp, 300, 150);
+    ++m_pApp->m_nImageSerial;
+    Repaint();
     for (const int ch : {641, 640}) {
         SetViewClientSize(840, ch);
         ASSERT_EQ(View().m_nDispWidth, 800);

@@ -3,6 +3,7 @@
 #include "ui/ImageWnd.h"
 
 #include "support/Counts.h"
+#include "support/RunState.h"
 
 #include <gtest/gtest.h>
 
@@ -16,22 +17,6 @@ namespace {
 
 class ImageWndImages : public ::testing::Test {
 protected:
-    ~ImageWndImages() override { SetCounts(0, 0, nullptr); }
-
-    // Replaces the application's count image by w x h cells with the given counts.
-    void SetCounts(int w, int h, const std::function<std::int32_t(int k)>& countAt) {
-        std::free(app.m_pCounts);
-        app.m_pCounts = nullptr;
-        app.m_nWidth = w;
-        app.m_nHeight = h;
-        if (w * h == 0)
-            return;
-        app.m_pCounts =
-            static_cast<std::int32_t*>(std::calloc(static_cast<size_t>(w) * h, sizeof(std::int32_t)));
-        for (int k = 0; k < w * h; ++k)
-            app.m_pCounts[k] = countAt(k);
-    }
-
     // Gives the window a colour image of its own, as a recolour would leave it.
     void SetColors(int w, int h, const std::vector<ColorValue>& values) {
         std::free(wnd.m_pColors);
@@ -78,7 +63,7 @@ TEST_F(ImageWndImages, ConstructedEmpty) {
 }
 
 TEST_F(ImageWndImages, RecolorMapsEveryCountThroughTheTable) {
-    SetCounts(7, 5, [](int k) { return (k * 37) % 1000; });
+    SetCountImage(app, 7, 5, [](int k) { return (k * 37) % 1000; });
     app.m_nPalette = PAL_RED;
     for (int invert = 0; invert <= 1; ++invert) {
         app.m_bInvertBrightness = invert;
@@ -94,7 +79,7 @@ TEST_F(ImageWndImages, RecolorMapsEveryCountThroughTheTable) {
                 << "invert " << invert << " k " << k;
     }
     // A new count image size gives a colour image of that size.
-    SetCounts(3, 4, [](int k) { return k; });
+    SetCountImage(app, 3, 4, [](int k) { return k; });
     wnd.Recolor();
     EXPECT_EQ(wnd.m_nSrcWidth, 3);
     EXPECT_EQ(wnd.m_nSrcHeight, 4);
@@ -291,7 +276,7 @@ TEST_F(ImageWndImages, OnePassRecolourAndResampleEqualsTheTwoInTurn) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()
                      << c.srcW << "x" << c.srcH << " in " << c.clientW << "x" << c.clientH);
-        SetCounts(c.srcW, c.srcH, [&](int) { return static_cast<std::int32_t>(gen() % 1000); });
+        SetCountImage(app, c.srcW, c.srcH, [&](int) { return static_cast<std::int32_t>(gen() % 1000); });
         CImageWnd twoPasses;
         twoPasses.MoveWindow(0, 0, c.clientW, c.clientH);
         twoPasses.Recolor();
@@ -340,7 +325,7 @@ TEST_F(ImageWndImages, SeveralResizesBeforeOnePaintResampleOnce) {
 }
 
 TEST_F(ImageWndImages, ImageSerialRecoloursWhileResizeOnlyResamples) {
-    SetCounts(200, 100, [](int k) { return k % 1000; });
+    SetCountImage(app, 200, 100, [](int k) { return k % 1000; });
     app.m_nPalette = PAL_MONO;
     wnd.MoveWindow(0, 0, 440, 340);
     ++app.m_nImageSerial;
@@ -352,7 +337,7 @@ TEST_F(ImageWndImages, ImageSerialRecoloursWhileResizeOnlyResamples) {
     const ColorValue before = wnd.m_pColors[50];
 
     // Changed counts alone are not looked at until the serial moves.
-    SetCounts(200, 100, [](int) { return 1; });
+    SetCountImage(app, 200, 100, [](int) { return 1; });
     wnd.m_pDisplay[0] = 0xABCDEF;
     wnd.RefreshImages();
     EXPECT_EQ(wnd.m_pDisplay[0], 0xABCDEFu);
