@@ -71,7 +71,7 @@ TEST_F(HostileInputTest, RegionTextsAreRefusedOrComputeSafely) {
         EXPECT_LE(m_pApp->m_nWidth, 50);
         EXPECT_LE(m_pApp->m_nHeight, 50);
         ASSERT_TRUE(AfxPumpEventsUntil([&] { return m_pApp->m_nTimerId == 0; }, 30000)) << c.xStart;
-        AfxPumpEvents(10);
+        WaitForPaint();
     }
 }
 
