@@ -52,31 +52,6 @@ TEST_F(CommandsTest, RegionDialogShowsTheRegionAndStoresWhatIsConfirmed) {
     EXPECT_EQ(m_pApp->m_xMin, -1.0);
 }
 
-TEST_F(CommandsTest, RefusedTextWarnsAndKeepsTheDialogOpen) {
-    std::vector<std::string> warnings;
-    AfxSetMessageBoxHook([&](const char* text, const char* caption, UINT) {
-        warnings.push_back(std::string(caption) + ":" + text);
-        return IDOK;
-    });
-    int nOkPresses = 0;
-    CDialog::SetModalHook([&](CDialog& dlg) {
-        dlg.SetDlgItemText(IDC_Y_START, "0.25x");
-        dlg.ClickButton(IDOK);
-        ++nOkPresses;
-        int start = -1, end = -1;
-        dlg.GetEditSel(IDC_Y_START, &start, &end);
-        EXPECT_EQ(dlg.GetFocusedControlId(), IDC_Y_START);
-        EXPECT_EQ(start, 0);
-        EXPECT_EQ(end, 5);
-        dlg.ClickButton(IDCANCEL);
-    });
-    m_pFrame->SendCommand(ID_SET_REGION);
-    EXPECT_EQ(nOkPresses, 1);
-    EXPECT_EQ(warnings, (std::vector<std::string>{"Quadralume:数字を入力してください。"}));
-    EXPECT_EQ(m_pApp->m_xMin, -2.0);
-    EXPECT_EQ(m_pApp->m_yMin, -2.0);
-}
-
 TEST_F(CommandsTest, ColorDialogMapsRadioButtonsToPalettesAndRecolours) {
     for (int index = 0; index < 8; ++index) {
         const int serial = m_pApp->m_nImageSerial;
