@@ -284,12 +284,6 @@ DWORD CWinThread::ResumeThread() {
     return OpenGate(pState, false) ? 1 : 0;
 }
 
-BOOL CWinThread::PostThreadMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-    // The message may end the thread and the object before Post returns.
-    const std::shared_ptr<ThreadState> pState = m_pState;
-    return pState ? pState->Post(message, wParam, lParam) : FALSE;
-}
-
 CWinThread* AfxBeginThread(const CRuntimeClass* pThreadClass, int nPriority, UINT nStackSize,
                            DWORD dwCreateFlags, void* lpSecurityAttrs) {
     // std::thread offers neither priorities, stack sizes nor security attributes; all get defaults.

@@ -39,7 +39,8 @@ public:
 
     // Lets a suspended thread run; returns the previous suspend count (1), or 0 if it already ran.
     DWORD ResumeThread();
-    BOOL PostThreadMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    // Messages go to a thread by its id (PostThreadMessage below), never through the object: once
+    // the thread runs, it may end and delete its object, and its record with it, at any moment.
 
     HANDLE m_hThread = nullptr; // closed by the destructor
     DWORD m_nThreadID = 0;
