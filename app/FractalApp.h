@@ -74,8 +74,9 @@ public:
     double m_yCenter = 0.0;
     double m_r2 = 1.0;
     double m_invRatio = 0.1;
-    // The workers of the current run, one per band in band order; not owned (each belongs to its
-    // thread). Only the main thread touches the array.
+    // The workers of the current run, one per band in band order. Each belongs to its thread until
+    // StopWorkers takes it back, to delete it once that thread has ended. Only the main thread
+    // touches the array.
     std::vector<CWinThreadCalc*> m_workers;
 
     DECLARE_MESSAGE_MAP()

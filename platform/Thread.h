@@ -24,7 +24,8 @@ struct ThreadState; // the layer's private per-thread record: queue, run gate, e
 // A thread with a message queue. Created suspended by AfxBeginThread, it runs InitInstance on its
 // own thread when resumed; TRUE enters Run (the message loop), which dispatches thread messages
 // through the object's message map until PostQuitMessage. Then ExitInstance runs, and when
-// m_bAutoDelete is set the object deletes itself, which closes m_hThread.
+// m_bAutoDelete is set the object deletes itself, which closes m_hThread. m_bAutoDelete is read
+// on the thread as it ends; whoever changes it must do so before the message that ends the loop.
 class CWinThread : public CCmdTarget {
     DECLARE_DYNAMIC(CWinThread)
 public:

@@ -27,6 +27,19 @@ extern "C" const char* __tsan_default_options() {
     return "allocator_may_return_null=1";
 }
 
+// While set, no-throw allocations on this thread fail, as they may when memory runs out.
+static thread_local bool t_bRefuseNoThrowNew = false;
+
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    if (t_bRefuseNoThrowNew)
+        return nullptr;
+    try {
+        return ::operator new(size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
 namespace {
 
 constexpr DWORD kWaitMs = 20000; // generous bound; a healthy run never gets near it
@@ -216,6 +229,30 @@ TEST_F(RunControlTest, StopWorkersWithNoneReturnsAtOnce) {
     EXPECT_TRUE(app.m_workers.empty());
     app.OnProgressTimer();
     EXPECT_EQ(app.m_nImageSerial, 1);
+}
+
+TEST_F(RunControlTest, StopWorkersOutwaitsEveryWorkerEvenWhenNoThrowAllocationsFail) {
+    Start(-2.0, -2.0, 2.0, 2.0, kResolutionNormal, 2);
+    // A worker held at its start gate for a while: it cannot end before it is let go.
+    auto* pHeld = static_cast<CWinThreadCalc*>(
+        AfxBeginThread(RUNTIME_CLASS(CWinThreadCalc), THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED));
+    ASSERT_NE(pHeld, nullptr);
+    app.m_workers.push_back(pHeld);
+    std::vector<HANDLE> threads = DuplicateWorkerHandles();
+    std::thread release([pHeld] {
+        Sleep(200);
+        pHeld->ResumeThread();
+    });
+
+    t_bRefuseNoThrowNew = true;
+    app.StopWorkers();
+    t_bRefuseNoThrowNew = false;
+    EXPECT_EQ(WaitForMultipleObjects(static_cast<DWORD>(threads.size()), threads.data(), TRUE, 0),
+              WAIT_OBJECT_0);
+    EXPECT_TRUE(app.m_workers.empty());
+    release.join();
+    for (HANDLE h : threads)
+        CloseHandle(h);
 }
 
 TEST_F(RunControlTest, CountImageThatCannotBeAllocatedLeavesAnEmptyRun) {
