@@ -11,6 +11,11 @@
 class CWinThreadCalc;
 class CCmdUI;
 
+// The resolutions the quality commands choose: points on the long side of the count image.
+inline constexpr std::int32_t kResolutionLow = 300;
+inline constexpr std::int32_t kResolutionNormal = 1000;
+inline constexpr std::int32_t kResolutionHigh = 2000;
+
 class CFractalApp : public CWinApp {
 public:
     CFractalApp();
@@ -51,7 +56,7 @@ public:
     std::int32_t m_nPalette = 0;
     BOOL m_bInvertBrightness = 0;
     BOOL m_bReverseOrder = 0;
-    std::int32_t m_nResolution = 1000;
+    std::int32_t m_nResolution = kResolutionNormal;
     std::uint32_t m_nTimerId = 0;
     std::int32_t m_nThreads = 0;
     // The count image, owned here: m_nWidth x m_nHeight cells, row 0 at m_yMin. Freed only after
@@ -69,8 +74,9 @@ public:
     double m_yCenter = 0.0;
     double m_r2 = 1.0;
     double m_invRatio = 0.1;
-    // The workers of the current run, one per band in band order; not owned (each belongs to its
-    // thread). Only the main thread touches the array.
+    // The workers of the current run, one per band in band order. Each belongs to its thread until
+    // StopWorkers takes it back, to delete it once that thread has ended. Only the main thread
+    // touches the array.
     std::vector<CWinThreadCalc*> m_workers;
 
     DECLARE_MESSAGE_MAP()

@@ -62,29 +62,28 @@ void CFractalApp::StartRun() {
 }
 
 void CFractalApp::StopWorkers() {
-    const std::size_t n = m_workers.size();
-    if (n == 0)
+    if (m_workers.empty())
         return;
 
-    // Each worker deletes itself, and closes its own handle, as its thread ends; these stay valid.
-    std::vector<HANDLE> handles;
-    handles.reserve(n);
-    for (CWinThreadCalc* pWorker : m_workers) {
-        if (HANDLE h = DuplicateThreadHandle(pWorker->m_hThread))
-            handles.push_back(h);
-    }
+    // The workers are kept from deleting themselves as their threads end, so that each one's own
+    // handle stays valid for the wait without a copy that could fail: every worker is waited for,
+    // whatever else fails, before the count image it writes may go. A worker's thread ends only on
+    // its quit message, so the flag is set before that thread can read it.
+    for (CWinThreadCalc* pWorker : m_workers)
+        pWorker->m_bAutoDelete = FALSE;
 
     for (CWinThreadCalc* pWorker : m_workers) {
         pWorker->m_bStop.store(1, std::memory_order_relaxed);
-        // From here on the worker may be gone at any moment.
         ::PostThreadMessage(pWorker->m_nThreadID, WM_CALC_QUIT, 0, 0);
         Sleep(10);
     }
 
-    if (!handles.empty())
-        WaitForMultipleObjects(static_cast<DWORD>(handles.size()), handles.data(), TRUE, INFINITE);
-    for (HANDLE h : handles)
-        CloseHandle(h);
+    // One thread after another: all have ended once the last wait returns. Only then does each
+    // object go, with the handle it holds.
+    for (CWinThreadCalc* pWorker : m_workers) {
+        WaitForSingleObject(pWorker->m_hThread, INFINITE);
+        delete pWorker;
+    }
     std::vector<CWinThreadCalc*>().swap(m_workers);
 }
 

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int kSide = 2000;
+constexpr int kSide = kResolutionHigh;
 constexpr int kClient = 840; // 800 x 800 inside the margins
 
 // The application with the count image of the default region at the highest resolution, made once

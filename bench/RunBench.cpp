@@ -3,6 +3,7 @@
 #include "app/FractalApp.h"
 #include "bench/BenchRegions.h"
 #include "engine/WinThreadCalc.h"
+#include "support/RunState.h"
 
 #include <benchmark/benchmark.h>
 
@@ -19,20 +20,17 @@ CFractalApp& BenchApp() {
 }
 
 // Starts a run of the region with the application's settings and waits until every worker has
-// finished its band.
-void RunToIdle(CFractalApp& app, const BenchRegion& r) {
+// finished its band; false when they did not within the time-out.
+bool RunToIdle(CFractalApp& app, const BenchRegion& r) {
     app.SetRegion(r.xMin, r.yMin, r.xMax, r.yMax);
-    app.m_nResolution = 2000;
+    app.m_nResolution = kResolutionHigh;
     app.m_bInversion = r.bInvert;
     app.m_xCenter = r.cx;
     app.m_yCenter = r.cy;
     app.m_r2 = r.r2;
     app.StartRun();
     // A short poll, so that the time is not rounded up to a millisecond sleep.
-    for (CWinThreadCalc* pWorker : app.m_workers) {
-        while (pWorker->m_bBusy.load(std::memory_order_acquire) != 0)
-            std::this_thread::sleep_for(std::chrono::microseconds(50));
-    }
+    return WaitUntilIdle(app, std::chrono::microseconds(50));
 }
 
 // The region at the size the run gave it: its bands are the run's bands.
@@ -66,8 +64,7 @@ bool MatchesReferenceRun(const CFractalApp& app, const BenchRegion& r) {
 
 void BM_RunFast(benchmark::State& state, const BenchRegion* pRegion) {
     CFractalApp& app = BenchApp();
-    RunToIdle(app, *pRegion);
-    if (!MatchesReferenceRun(app, *pRegion)) {
+    if (!RunToIdle(app, *pRegion) || !MatchesReferenceRun(app, *pRegion)) {
         state.SkipWithError("the run differs from the reference bands");
         app.StopWorkers();
         return;
@@ -75,16 +72,24 @@ void BM_RunFast(benchmark::State& state, const BenchRegion* pRegion) {
     for (auto _ : state) {
         // Timed by hand: the quit pauses of StopWorkers (10 ms per worker) are not part of the run.
         const auto t0 = std::chrono::steady_clock::now();
-        RunToIdle(app, *pRegion);
+        const bool bIdle = RunToIdle(app, *pRegion);
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
         app.StopWorkers();
+        if (!bIdle) {
+            state.SkipWithError("the run did not end");
+            return;
+        }
     }
     state.counters["workers"] = app.m_nThreads;
 }
 
 void BM_RunReference(benchmark::State& state, const BenchRegion* pRegion) {
     CFractalApp& app = BenchApp();
-    RunToIdle(app, *pRegion);
+    if (!RunToIdle(app, *pRegion)) {
+        state.SkipWithError("the run did not end");
+        app.StopWorkers();
+        return;
+    }
     const BenchRegion sized = AsRun(*pRegion, app);
     app.StopWorkers();
     for (auto _ : state)
@@ -102,12 +107,13 @@ void BM_RunStart(benchmark::State& state) {
         app.m_nResolution = 16;
         app.m_bInversion = FALSE;
         app.StartRun();
-        for (CWinThreadCalc* pWorker : app.m_workers) {
-            while (pWorker->m_bBusy.load(std::memory_order_acquire) != 0)
-                std::this_thread::yield();
-        }
+        const bool bIdle = WaitUntilIdle(app, std::chrono::microseconds(0));
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
         app.StopWorkers();
+        if (!bIdle) {
+            state.SkipWithError("the run did not end");
+            return;
+        }
     }
     state.counters["workers"] = app.m_nThreads;
 }

@@ -4,7 +4,6 @@
 #include <cstddef>
 
 // A block of n elements of size bytes, every byte 0, that std::free releases; null when it cannot
-// be had. Large blocks are taken fresh from the system, which supplies their pages already zeroed
-// as each is first written, so the threads that fill a block share the zeroing instead of the
-// caller doing it alone; where the system offers large pages, the block asks for them.
+// be had. Where the system offers large pages, a large block asks for them (a hint the system may
+// refuse). The C library's allocator settings, which are the whole process's, are left alone.
 void* AllocZeroedBlock(std::size_t n, std::size_t size);

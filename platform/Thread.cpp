@@ -284,12 +284,6 @@ DWORD CWinThread::ResumeThread() {
     return OpenGate(pState, false) ? 1 : 0;
 }
 
-BOOL CWinThread::PostThreadMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-    // The message may end the thread and the object before Post returns.
-    const std::shared_ptr<ThreadState> pState = m_pState;
-    return pState ? pState->Post(message, wParam, lParam) : FALSE;
-}
-
 CWinThread* AfxBeginThread(const CRuntimeClass* pThreadClass, int nPriority, UINT nStackSize,
                            DWORD dwCreateFlags, void* lpSecurityAttrs) {
     // std::thread offers neither priorities, stack sizes nor security attributes; all get defaults.
@@ -379,21 +373,21 @@ BOOL CloseHandle(HANDLE hObject) {
 DWORD WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles, BOOL bWaitAll, DWORD dwMilliseconds) {
     if (nCount == 0 || lpHandles == nullptr)
         return WAIT_FAILED;
-    std::vector<ThreadState*> states(nCount);
-    for (DWORD i = 0; i < nCount; ++i) {
-        states[i] = StateOf(lpHandles[i]);
-        if (states[i] == nullptr)
-            return WAIT_FAILED;
-    }
+    const HANDLE* const pEnd = lpHandles + nCount;
+    if (std::find(lpHandles, pEnd, nullptr) != pEnd)
+        return WAIT_FAILED;
 
+    // Nothing here allocates, so a wait cannot fail for want of memory: the run control relies on
+    // it to keep the count image until every worker has ended.
     Registry& reg = TheRegistry();
     DWORD nFirstEnded = nCount;
+    auto ended = [](HANDLE h) { return StateOf(h)->bEnded; };
     auto done = [&] {
         if (bWaitAll)
-            return std::all_of(states.begin(), states.end(), [](const ThreadState* p) { return p->bEnded; });
-        auto it = std::find_if(states.begin(), states.end(), [](const ThreadState* p) { return p->bEnded; });
-        nFirstEnded = static_cast<DWORD>(it - states.begin());
-        return it != states.end();
+            return std::all_of(lpHandles, pEnd, ended);
+        const HANDLE* it = std::find_if(lpHandles, pEnd, ended);
+        nFirstEnded = static_cast<DWORD>(it - lpHandles);
+        return it != pEnd;
     };
     {
         std::unique_lock lock(reg.mutex);

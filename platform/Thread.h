@@ -24,7 +24,8 @@ struct ThreadState; // the layer's private per-thread record: queue, run gate, e
 // A thread with a message queue. Created suspended by AfxBeginThread, it runs InitInstance on its
 // own thread when resumed; TRUE enters Run (the message loop), which dispatches thread messages
 // through the object's message map until PostQuitMessage. Then ExitInstance runs, and when
-// m_bAutoDelete is set the object deletes itself, which closes m_hThread.
+// m_bAutoDelete is set the object deletes itself, which closes m_hThread. m_bAutoDelete is read
+// on the thread as it ends; whoever changes it must do so before the message that ends the loop.
 class CWinThread : public CCmdTarget {
     DECLARE_DYNAMIC(CWinThread)
 public:
@@ -39,7 +40,8 @@ public:
 
     // Lets a suspended thread run; returns the previous suspend count (1), or 0 if it already ran.
     DWORD ResumeThread();
-    BOOL PostThreadMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    // Messages go to a thread by its id (PostThreadMessage below), never through the object: once
+    // the thread runs, it may end and delete its object, and its record with it, at any moment.
 
     HANDLE m_hThread = nullptr; // closed by the destructor
     DWORD m_nThreadID = 0;

@@ -680,6 +680,13 @@ void CWnd::InvalidateRect(const CRect* /*lpRect*/, BOOL /*bErase*/) {
     SchedulePaint();
 }
 
+BOOL CWnd::GetUpdateRect(CRect* lpRect, BOOL /*bErase*/) const {
+    const bool bPending = m_pImpl->pWidget != nullptr && m_pImpl->bNeedsPaint;
+    if (lpRect != nullptr)
+        *lpRect = bPending ? CRect(0, 0, m_pImpl->cx, m_pImpl->cy) : CRect();
+    return bPending ? TRUE : FALSE;
+}
+
 CDC* CWnd::GetDC() {
     if (m_pImpl->pWidget == nullptr)
         return nullptr;

@@ -100,6 +100,9 @@ public:
     // WS_CLIPCHILDREN. Does nothing while the window does not exist.
     void InvalidateRect(const CRect* lpRect, BOOL bErase = TRUE);
     void Invalidate(BOOL bErase = TRUE) { InvalidateRect(nullptr, bErase); }
+    // Whether a paint is pending: TRUE from an invalidation until the paint has begun, with the
+    // area it will repaint (the whole client area) in lpRect, which may be null. bErase is ignored.
+    BOOL GetUpdateRect(CRect* lpRect, BOOL bErase = FALSE) const;
 
     CWnd* SetFocus();
     static CWnd* GetFocus();

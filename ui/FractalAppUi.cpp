@@ -98,20 +98,20 @@ void CFractalApp::OnCalcInvert() {
 }
 
 void CFractalApp::OnQualityHigh() {
-    m_nResolution = 2000;
+    m_nResolution = kResolutionHigh;
 }
 void CFractalApp::OnQualityLow() {
-    m_nResolution = 300;
+    m_nResolution = kResolutionLow;
 }
 void CFractalApp::OnQualityNormal() {
-    m_nResolution = 1000;
+    m_nResolution = kResolutionNormal;
 }
 void CFractalApp::OnUpdateQualityHigh(CCmdUI* pCmdUI) {
-    pCmdUI->SetCheck(m_nResolution == 2000 ? 1 : 0);
+    pCmdUI->SetCheck(m_nResolution == kResolutionHigh ? 1 : 0);
 }
 void CFractalApp::OnUpdateQualityLow(CCmdUI* pCmdUI) {
-    pCmdUI->SetCheck(m_nResolution == 300 ? 1 : 0);
+    pCmdUI->SetCheck(m_nResolution == kResolutionLow ? 1 : 0);
 }
 void CFractalApp::OnUpdateQualityNormal(CCmdUI* pCmdUI) {
-    pCmdUI->SetCheck(m_nResolution == 1000 ? 1 : 0);
+    pCmdUI->SetCheck(m_nResolution == kResolutionNormal ? 1 : 0);
 }

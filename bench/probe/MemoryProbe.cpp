@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
         std::printf("%ld\n", PeakResidentKiB());
         return 0;
     }
-    app.m_nResolution = 2000;
+    app.m_nResolution = kResolutionHigh;
     app.StartRun();
     CImageWnd view;
     view.MoveWindow(0, 0, 840, 840);

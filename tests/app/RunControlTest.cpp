@@ -4,16 +4,18 @@
 #include "engine/WinThreadCalc.h"
 
 #include "support/Counts.h"
+#include "support/RunState.h"
 
 #include <gtest/gtest.h>
 
 #include <bit>
-#include <chrono>
 #include <climits>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 // The allocation-failure case asks for more memory than exists; the sanitizers must let calloc
@@ -23,6 +25,19 @@ extern "C" const char* __asan_default_options() {
 }
 extern "C" const char* __tsan_default_options() {
     return "allocator_may_return_null=1";
+}
+
+// While set, no-throw allocations on this thread fail, as they may when memory runs out.
+static thread_local bool t_bRefuseNoThrowNew = false;
+
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    if (t_bRefuseNoThrowNew)
+        return nullptr;
+    try {
+        return ::operator new(size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
 }
 
 namespace {
@@ -53,21 +68,6 @@ protected:
         app.StartRun();
     }
 
-    // Waits until no worker of the current run is busy.
-    bool WaitUntilDone() {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
-        for (;;) {
-            bool bBusy = false;
-            for (const CWinThreadCalc* p : app.m_workers)
-                bBusy = bBusy || p->m_bBusy.load(std::memory_order_acquire) != 0;
-            if (!bBusy)
-                return true;
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            Sleep(1);
-        }
-    }
-
     std::vector<HANDLE> DuplicateWorkerHandles() {
         std::vector<HANDLE> handles;
         for (CWinThreadCalc* p : app.m_workers)
@@ -84,16 +84,16 @@ TEST_F(RunControlTest, SizesTheImageFromTheRegionsProportions) {
         int nWidth, nHeight;
     };
     const Case cases[] = {
-        {"wide", -2.0, -1.0, 2.0, 1.0, 1000, 1000, 500},
-        {"tall", 0.0, 0.0, 1.0, 3.0, 300, 100, 300},
-        {"a third, truncated", 0.0, 0.0, 3.0, 1.0, 1000, 1000, 333},
-        {"square", -2.0, -2.0, 2.0, 2.0, 1000, 1000, 1000},
-        {"zero width", 0.5, 0.0, 0.5, 1.0, 1000, 0, 1000},
-        {"zero height", 0.0, 0.5, 1.0, 0.5, 1000, 1000, 0},
-        {"zero by zero: no width", 0.5, 0.5, 0.5, 0.5, 1000, 0, 1000},
-        {"both extents infinite: no width", -1e308, -1e308, 1e308, 1e308, 1000, 0, 1000},
-        {"infinite width: no height", -1e308, 0.0, 1e308, 1.0, 1000, 1000, 0},
-        {"infinite height: no width", 0.0, -1e308, 1.0, 1e308, 1000, 0, 1000},
+        {"wide", -2.0, -1.0, 2.0, 1.0, kResolutionNormal, 1000, 500},
+        {"tall", 0.0, 0.0, 1.0, 3.0, kResolutionLow, 100, 300},
+        {"a third, truncated", 0.0, 0.0, 3.0, 1.0, kResolutionNormal, 1000, 333},
+        {"square", -2.0, -2.0, 2.0, 2.0, kResolutionNormal, 1000, 1000},
+        {"zero width", 0.5, 0.0, 0.5, 1.0, kResolutionNormal, 0, 1000},
+        {"zero height", 0.0, 0.5, 1.0, 0.5, kResolutionNormal, 1000, 0},
+        {"zero by zero: no width", 0.5, 0.5, 0.5, 0.5, kResolutionNormal, 0, 1000},
+        {"both extents infinite: no width", -1e308, -1e308, 1e308, 1e308, kResolutionNormal, 0, 1000},
+        {"infinite width: no height", -1e308, 0.0, 1e308, 1.0, kResolutionNormal, 1000, 0},
+        {"infinite height: no width", 0.0, -1e308, 1.0, 1e308, kResolutionNormal, 0, 1000},
         {"resolution 0", -2.0, -1.0, 2.0, 1.0, 0, 0, 0},
     };
     for (const Case& c : cases) {
@@ -123,7 +123,7 @@ TEST_F(RunControlTest, SplitsTheRowsIntoOneBandPerWorker) {
         app.m_xCenter = 0.25;
         app.m_yCenter = -0.5;
         app.m_r2 = 0.75;
-        Start(c.x1, c.y1, c.x2, c.y2, 1000, c.nThreads);
+        Start(c.x1, c.y1, c.x2, c.y2, kResolutionNormal, c.nThreads);
         ASSERT_EQ(app.m_nWidth, c.nWidth) << c.name;
         ASSERT_EQ(app.m_nHeight, c.nHeight) << c.name;
         ASSERT_EQ(app.m_workers.size(), static_cast<std::size_t>(c.nThreads)) << c.name;
@@ -167,7 +167,7 @@ TEST_F(RunControlTest, CalcStartRunsWithoutInversion) {
 }
 
 TEST_F(RunControlTest, RestartEndsTheOldThreadsAndKeepsTheOneTimer) {
-    Start(-2.0, -2.0, 2.0, 2.0, 1000, 2); // long enough to be running still
+    Start(-2.0, -2.0, 2.0, 2.0, kResolutionNormal, 2); // long enough to be running still
     const std::uint32_t nTimer = app.m_nTimerId;
     ASSERT_NE(nTimer, 0u);
     std::vector<HANDLE> oldThreads = DuplicateWorkerHandles();
@@ -180,7 +180,7 @@ TEST_F(RunControlTest, RestartEndsTheOldThreadsAndKeepsTheOneTimer) {
         CloseHandle(h);
     EXPECT_EQ(app.m_nTimerId, nTimer);
     ASSERT_EQ(app.m_workers.size(), 3u);
-    ASSERT_TRUE(WaitUntilDone());
+    ASSERT_TRUE(WaitUntilIdle(app));
     ASSERT_EQ(app.m_nWidth * app.m_nHeight, 64 * 64);
     for (int k = 0; k < 64 * 64; ++k)
         ASSERT_EQ(app.GetCount(k), 0) << "cell " << k;
@@ -190,7 +190,7 @@ TEST_F(RunControlTest, TimerTicksOnceMoreAfterTheLastBandThenStops) {
     Start(-2.0, -1.5, 1.0, 1.5, 32, 2);
     const std::uint32_t nTimer = app.m_nTimerId;
     ASSERT_NE(nTimer, 0u);
-    ASSERT_TRUE(WaitUntilDone());
+    ASSERT_TRUE(WaitUntilIdle(app));
     // A worker held at its start gate keeps the run busy for as long as the test wants.
     auto* pHeld = static_cast<CWinThreadCalc*>(
         AfxBeginThread(RUNTIME_CLASS(CWinThreadCalc), THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED));
@@ -203,7 +203,7 @@ TEST_F(RunControlTest, TimerTicksOnceMoreAfterTheLastBandThenStops) {
     EXPECT_EQ(app.m_nTimerId, nTimer);
 
     pHeld->ResumeThread(); // an empty band: done at once
-    ASSERT_TRUE(WaitUntilDone());
+    ASSERT_TRUE(WaitUntilIdle(app));
     app.OnProgressTimer();
     EXPECT_EQ(app.m_nImageSerial, nSerial + 2);
     EXPECT_EQ(app.m_nTimerId, 0u);
@@ -231,6 +231,30 @@ TEST_F(RunControlTest, StopWorkersWithNoneReturnsAtOnce) {
     EXPECT_EQ(app.m_nImageSerial, 1);
 }
 
+TEST_F(RunControlTest, StopWorkersOutwaitsEveryWorkerEvenWhenNoThrowAllocationsFail) {
+    Start(-2.0, -2.0, 2.0, 2.0, kResolutionNormal, 2);
+    // A worker held at its start gate for a while: it cannot end before it is let go.
+    auto* pHeld = static_cast<CWinThreadCalc*>(
+        AfxBeginThread(RUNTIME_CLASS(CWinThreadCalc), THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED));
+    ASSERT_NE(pHeld, nullptr);
+    app.m_workers.push_back(pHeld);
+    std::vector<HANDLE> threads = DuplicateWorkerHandles();
+    std::thread release([pHeld] {
+        Sleep(200);
+        pHeld->ResumeThread();
+    });
+
+    t_bRefuseNoThrowNew = true;
+    app.StopWorkers();
+    t_bRefuseNoThrowNew = false;
+    EXPECT_EQ(WaitForMultipleObjects(static_cast<DWORD>(threads.size()), threads.data(), TRUE, 0),
+              WAIT_OBJECT_0);
+    EXPECT_TRUE(app.m_workers.empty());
+    release.join();
+    for (HANDLE h : threads)
+        CloseHandle(h);
+}
+
 TEST_F(RunControlTest, CountImageThatCannotBeAllocatedLeavesAnEmptyRun) {
     Start(-2.0, -2.0, 2.0, 2.0, 16, 2);
     ASSERT_NE(app.m_pCounts, nullptr);
@@ -245,7 +269,7 @@ TEST_F(RunControlTest, CountImageThatCannotBeAllocatedLeavesAnEmptyRun) {
     EXPECT_EQ(app.m_nWidth, 16);
 }
 
-// Whole runs checked cell by cell against the escape-time rule evaluated here point by point.
+// Whole runs checked cell by cell against the count image computed point by point without the engine.
 struct RunCase {
     const char* name;
     double x1, y1, x2, y2;
@@ -267,36 +291,19 @@ TEST_P(WholeRunTest, EveryCellMatchesItsPoint) {
     app.m_yCenter = c.cy;
     app.m_r2 = c.r2;
     Start(c.x1, c.y1, c.x2, c.y2, c.nResolution, c.nThreads);
-    ASSERT_TRUE(WaitUntilDone());
+    ASSERT_TRUE(WaitUntilIdle(app));
 
-    const int W = app.m_nWidth, H = app.m_nHeight, N = c.nThreads;
+    const int W = app.m_nWidth, H = app.m_nHeight;
     ASSERT_GT(W * H, 0);
-    const double dx = app.m_xMax - app.m_xMin, dy = app.m_yMax - app.m_yMin;
-    const double x0 = app.m_xMin;
-    const double xExtent = (app.m_xMin + (W * dx) / W) - x0;
+    const std::vector<std::int32_t> expected = IndependentCountImage(
+        app.m_xMin, app.m_yMin, app.m_xMax, app.m_yMax, W, H, c.nThreads, c.bInversion, c.cx, c.cy, c.r2);
     int nMismatches = 0, nEscaped = 0;
-    for (int k = 0; k < N; ++k) {
-        const int first = k * H / N, end = (k * H + H) / N, nRows = end - first;
-        const double y0 = app.m_yMin + (first * dy) / H;
-        const double yExtent = (app.m_yMin + (end * dy) / H) - y0;
-        for (int i = 0; i < nRows; ++i) {
-            for (int j = 0; j < W; ++j) {
-                double x = (static_cast<double>(j) / W) * xExtent + x0;
-                double y = (static_cast<double>(i) / nRows) * yExtent + y0;
-                if (c.bInversion) {
-                    const double u = x - c.cx, v = y - c.cy;
-                    const double s = c.r2 / (v * v + u * u);
-                    x = u * s + c.cx;
-                    y = s * v + c.cy;
-                }
-                const std::int32_t nExpected = IndependentCount(x, y);
-                const std::int32_t nGot = app.GetCount((first + i) * W + j);
-                nEscaped += nExpected != 0;
-                if (nGot != nExpected && nMismatches++ < 5)
-                    ADD_FAILURE() << "row " << first + i << " column " << j << ": " << nGot << " instead of "
-                                  << nExpected;
-            }
-        }
+    for (int k = 0; k < W * H; ++k) {
+        const std::int32_t nGot = app.GetCount(k);
+        nEscaped += expected[static_cast<size_t>(k)] != 0;
+        if (nGot != expected[static_cast<size_t>(k)] && nMismatches++ < 5)
+            ADD_FAILURE() << "row " << k / W << " column " << k % W << ": " << nGot << " instead of "
+                          << expected[static_cast<size_t>(k)];
     }
     EXPECT_EQ(nMismatches, 0);
     EXPECT_GT(nEscaped, 0);

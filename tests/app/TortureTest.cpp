@@ -2,6 +2,7 @@
 #include "app/FractalApp.h"
 #include "engine/CalcBand.h"
 #include "engine/WinThreadCalc.h"
+#include "support/RunState.h"
 #include "support/UiFixture.h"
 #include "ui/ImageWnd.h"
 
@@ -17,19 +18,6 @@ namespace {
 unsigned Seed() {
     const char* env = std::getenv("QUADRALUME_SEED");
     return env ? static_cast<unsigned>(std::strtoul(env, nullptr, 10)) : 20261220u;
-}
-
-bool AllIdle(const CFractalApp& app) {
-    for (const CWinThreadCalc* pWorker : app.m_workers)
-        if (pWorker != nullptr && pWorker->m_bBusy.load(std::memory_order_acquire) != 0)
-            return false;
-    return true;
-}
-
-void WaitIdle(const CFractalApp& app) {
-    for (int i = 0; i < 60000 && !AllIdle(app); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_TRUE(AllIdle(app));
 }
 
 std::vector<std::int32_t> Counts(const CFractalApp& app) {
@@ -76,12 +64,12 @@ TEST(RunTorture, RestartsAtRandomMomentsLeaveTheLastRunExact) {
             std::this_thread::sleep_for(std::chrono::microseconds(pick(rng) % 3000));
             break;
         default:
-            WaitIdle(app);
+            ASSERT_TRUE(WaitUntilIdle(app));
             ASSERT_EQ(Counts(app), Expected(app)) << "run " << n;
             break;
         }
     }
-    WaitIdle(app);
+    ASSERT_TRUE(WaitUntilIdle(app));
     EXPECT_EQ(Counts(app), Expected(app));
     app.StopWorkers();
     EXPECT_TRUE(app.m_workers.empty());
@@ -97,7 +85,7 @@ TEST(RunTorture, PartialPictureShowsOnlyZeroOrFinalColours) {
     view.MoveWindow(0, 0, 440, 440);
     app.StartRun();
     int nPartial = 0;
-    for (int pass = 0; pass < 200 && !AllIdle(app); ++pass) {
+    for (int pass = 0; pass < 200 && !IsRunIdle(app); ++pass) {
         view.Recolor();
         view.ResampleDisplay();
         ASSERT_EQ(view.m_nSrcWidth, 400);
@@ -108,7 +96,7 @@ TEST(RunTorture, PartialPictureShowsOnlyZeroOrFinalColours) {
         }
         ++nPartial;
     }
-    WaitIdle(app);
+    ASSERT_TRUE(WaitUntilIdle(app));
     view.Recolor();
     for (size_t k = 0; k < final.size(); ++k)
         ASSERT_EQ(view.m_pColors[k], view.m_colorTable[static_cast<size_t>(final[k])]);
@@ -123,7 +111,7 @@ TEST(RunTorture, WorkerCountsFromOneToMoreThanRows) {
         app.m_nResolution = 30;
         app.SetRegion(-2, -0.1, 1, 0.1); // 30 x 2 points: most bands are empty at 50 workers
         app.StartRun();
-        WaitIdle(app);
+        ASSERT_TRUE(WaitUntilIdle(app));
         EXPECT_EQ(Counts(app), Expected(app)) << threads;
     }
 }

@@ -21,7 +21,7 @@ bool AllZero(const std::int32_t* p, std::size_t n) {
 }
 
 TEST(ZeroedBlock, EveryCellIsZeroAgainAfterTheBlockBeforeWasFilled) {
-    // Small, just below and at the size from which blocks get pages of their own, and a count
+    // Small, just below and at the size from which blocks ask for large pages, and a count
     // image of 2000 x 2000; each twice, so the second comes where the first was released.
     const std::size_t counts[] = {1, 1000, (std::size_t{4} << 20) / 4 - 1, (std::size_t{4} << 20) / 4,
                                   4000000};

@@ -92,7 +92,7 @@ TEST_F(ThreadTest, SuspendedThreadGetsMessagesPostedBeforeResumeAfterInit) {
     const DWORD id = p->m_nThreadID;
 
     EXPECT_TRUE(PostThreadMessage(id, WM_TEST_NOTE, 42, 0));
-    EXPECT_TRUE(p->PostThreadMessage(WM_USER + 99, 0, 0)); // unmapped: ignored
+    EXPECT_TRUE(PostThreadMessage(id, WM_USER + 99, 0, 0)); // unmapped: ignored
     EXPECT_TRUE(PostThreadMessage(id, WM_TEST_QUIT, 7, 0));
     EXPECT_EQ(WaitForSingleObject(hDup, 0), WAIT_TIMEOUT);
     EXPECT_TRUE(g_log.Take().empty()); // nothing ran while suspended
@@ -140,7 +140,7 @@ TEST_F(ThreadTest, ObjectWithoutAutoDeleteOutlivesItsThread) {
     CWinThread* p = Begin(0, &hDup);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->ResumeThread(), 0u); // it was never suspended
-    p->PostThreadMessage(WM_TEST_QUIT, 3, 0);
+    PostThreadMessage(p->m_nThreadID, WM_TEST_QUIT, 3, 0);
     ASSERT_EQ(WaitForSingleObject(hDup, kWaitMs), WAIT_OBJECT_0);
     EXPECT_EQ(g_log.Take(), (std::vector<std::string>{"init", "exit 3"}));
     EXPECT_EQ(WaitForSingleObject(p->m_hThread, 0), WAIT_OBJECT_0);
@@ -206,8 +206,8 @@ TEST_F(ThreadTest, ThreadsBegunRightAfterOthersEndedKeepTheirOwnQueuesAndQuits) 
             ASSERT_NE(p, nullptr);
             threads.push_back(p);
             const int tag = gen * 100 + i;
-            EXPECT_TRUE(p->PostThreadMessage(WM_TEST_NOTE, static_cast<WPARAM>(tag), 0));
-            EXPECT_TRUE(p->PostThreadMessage(WM_TEST_QUIT, static_cast<WPARAM>(tag), 0));
+            EXPECT_TRUE(PostThreadMessage(p->m_nThreadID, WM_TEST_NOTE, static_cast<WPARAM>(tag), 0));
+            EXPECT_TRUE(PostThreadMessage(p->m_nThreadID, WM_TEST_QUIT, static_cast<WPARAM>(tag), 0));
         }
         for (CWinThread* p : threads)
             p->ResumeThread();

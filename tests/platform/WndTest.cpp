@@ -391,8 +391,14 @@ TEST_F(WndTest, SeveralInvalidationsGiveOnePaint) {
     m_pFrame->Invalidate();
     View().Invalidate();
     m_pFrame->InvalidateRect(nullptr, TRUE);
+    CRect rcClient, rcUpdate;
+    View().GetClientRect(&rcClient);
+    EXPECT_TRUE(View().GetUpdateRect(&rcUpdate));
+    EXPECT_EQ(rcUpdate, rcClient);
     AfxPumpEvents(10);
     EXPECT_EQ(View().m_nPaints, 1);
+    EXPECT_FALSE(View().GetUpdateRect(&rcUpdate));
+    EXPECT_TRUE(rcUpdate.IsRectEmpty());
     EXPECT_EQ(SurfacePixel(View(), 0, 0), 0xFF0000u);
     AfxPumpEvents(10);
     EXPECT_EQ(View().m_nPaints, 1) << "no paint without an invalidation";

@@ -63,10 +63,17 @@ protected:
         Repaint();
     }
 
+    // Runs the event loop until no paint is pending. The bound is only for a paint that never
+    // comes; a loaded machine (a sanitizer build) may take its time.
+    void WaitForPaint() {
+        ASSERT_TRUE(AfxPumpEventsUntil(
+            [this] { return !m_pFrame->GetUpdateRect(nullptr) && !View().GetUpdateRect(nullptr); }, 30000));
+    }
+
     // Invalidates the frame and runs the event loop until the paint is done.
     void Repaint() {
         m_pFrame->InvalidateRect(nullptr, TRUE);
-        AfxPumpEvents(30);
+        WaitForPaint();
     }
 
     // The picture window's backing surface as rows of 0x00RRGGBB, row 0 at the top.

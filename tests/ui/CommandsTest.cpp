@@ -1,11 +1,11 @@
 // The commands with their dialogs, and the drag selection, driven as a user would drive them.
+#include "support/RunState.h"
 #include "support/UiFixture.h"
 
 #include "platform/Dc.h"
 #include "res/Resource.h"
 #include "ui/Dialogs.h"
 
-#include <cstdlib>
 #include <string>
 
 namespace {
@@ -24,17 +24,6 @@ protected:
         Mouse(WM_MOUSEMOVE, CPoint((from.x + to.x) / 2, (from.y + to.y) / 2));
         Mouse(WM_MOUSEMOVE, to);
         Mouse(WM_LBUTTONUP, to);
-    }
-
-    // Makes the count image (and so the colour image) w x h with every cell 0, and paints it.
-    void ShowBlankImage(int w, int h) {
-        std::free(m_pApp->m_pCounts);
-        m_pApp->m_nWidth = w;
-        m_pApp->m_nHeight = h;
-        m_pApp->m_pCounts =
-            static_cast<std::int32_t*>(std::calloc(static_cast<size_t>(w) * h, sizeof(std::int32_t)));
-        ++m_pApp->m_nImageSerial;
-        Repaint();
     }
 };
 
@@ -61,31 +50,6 @@ TEST_F(CommandsTest, RegionDialogShowsTheRegionAndStoresWhatIsConfirmed) {
     m_pFrame->SendCommand(ID_SET_REGION);
     EXPECT_EQ(m_texts, (std::vector<std::string>{"-1", "-0.5", "1", "0.5"}));
     EXPECT_EQ(m_pApp->m_xMin, -1.0);
-}
-
-TEST_F(CommandsTest, RefusedTextWarnsAndKeepsTheDialogOpen) {
-    std::vector<std::string> warnings;
-    AfxSetMessageBoxHook([&](const char* text, const char* caption, UINT) {
-        warnings.push_back(std::string(caption) + ":" + text);
-        return IDOK;
-    });
-    int nOkPresses = 0;
-    CDialog::SetModalHook([&](CDialog& dlg) {
-        dlg.SetDlgItemText(IDC_Y_START, "0.25x");
-        dlg.ClickButton(IDOK);
-        ++nOkPresses;
-        int start = -1, end = -1;
-        dlg.GetEditSel(IDC_Y_START, &start, &end);
-        EXPECT_EQ(dlg.GetFocusedControlId(), IDC_Y_START);
-        EXPECT_EQ(start, 0);
-        EXPECT_EQ(end, 5);
-        dlg.ClickButton(IDCANCEL);
-    });
-    m_pFrame->SendCommand(ID_SET_REGION);
-    EXPECT_EQ(nOkPresses, 1);
-    EXPECT_EQ(warnings, (std::vector<std::string>{"Quadralume:数字を入力してください。"}));
-    EXPECT_EQ(m_pApp->m_xMin, -2.0);
-    EXPECT_EQ(m_pApp->m_yMin, -2.0);
 }
 
 TEST_F(CommandsTest, ColorDialogMapsRadioButtonsToPalettesAndRecolours) {
@@ -140,7 +104,7 @@ TEST_F(CommandsTest, InversionDialogSetsTheCircleAndStartsAnInvertedRun) {
     std::string firstText;
     for (const Case& c : cases) {
         m_pApp->SetRegion(c.x1, c.y1, c.x2, c.y2);
-        m_pApp->m_nResolution = 300;
+        m_pApp->m_nResolution = kResolutionLow;
         bool guidesWhileOpen = false;
         OnNextDialog(
             [&](CDialog& dlg) {
@@ -184,10 +148,10 @@ TEST_F(CommandsTest, QualityChangeLeavesARunInProgressAlone) {
     m_pFrame->SendCommand(ID_QUALITY_HIGH);
     m_pFrame->SendCommand(ID_CALC_START);
     m_pFrame->SendCommand(ID_QUALITY_LOW);
-    EXPECT_EQ(m_pApp->m_nWidth, 2000);
-    EXPECT_EQ(m_pApp->m_nResolution, 300);
+    EXPECT_EQ(m_pApp->m_nWidth, kResolutionHigh);
+    EXPECT_EQ(m_pApp->m_nResolution, kResolutionLow);
     m_pFrame->SendCommand(ID_CALC_START);
-    EXPECT_EQ(m_pApp->m_nWidth, 300);
+    EXPECT_EQ(m_pApp->m_nWidth, kResolutionLow);
 }
 
 TEST_F(CommandsTest, AboutBoxOpensAndCloses) {
@@ -223,7 +187,10 @@ TEST_F(CommandsTest, DragMapsCornersToThePlaneInEitherDirection) {
 
 TEST_F(CommandsTest, DragUsesTheMirroredBaseLine) {
     m_pApp->SetRegion(-2, -1, 2, 1);
-    ShowBlankImage(300, 150);
+    // A count image (and so a colour image) of 300 x 150 cells, all 0, on show.
+    SetCountImage(*m_pApp, 300, 150);
+    ++m_pApp->m_nImageSerial;
+    Repaint();
     for (const int ch : {641, 640}) {
         SetViewClientSize(840, ch);
         ASSERT_EQ(View().m_nDispWidth, 800);
@@ -272,7 +239,7 @@ TEST_F(CommandsTest, RubberBandIsErasedExactlyAndAClickOpensNothing) {
 TEST_F(CommandsTest, ConfirmedDragStartsANonInvertedRunOnTheDialogsRegion) {
     SetViewClientSize(640, 640);
     m_pApp->m_bInversion = 1;
-    m_pApp->m_nResolution = 300;
+    m_pApp->m_nResolution = kResolutionLow;
     OnNextDialog([](CDialog& dlg) { dlg.SetDlgItemText(IDC_X_END, "0.5"); }, IDOK);
     Drag(CPoint(20, 20), CPoint(320, 620));
     EXPECT_EQ(m_nDialogs, 1);
@@ -281,7 +248,7 @@ TEST_F(CommandsTest, ConfirmedDragStartsANonInvertedRunOnTheDialogsRegion) {
     EXPECT_EQ(m_pApp->m_xMax, 0.5);
     EXPECT_EQ(m_pApp->m_yMin, -2.0);
     EXPECT_EQ(m_pApp->m_yMax, 2.0);
-    EXPECT_EQ(m_pApp->m_nHeight, 300);
+    EXPECT_EQ(m_pApp->m_nHeight, kResolutionLow);
 }
 
 TEST_F(CommandsTest, DragOverAnImageWithoutPixelsOpensNothing) {

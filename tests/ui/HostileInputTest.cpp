@@ -16,32 +16,38 @@ TEST_F(HostileInputTest, RegionTextsAreRefusedOrComputeSafely) {
         const char* yStart;
         const char* xEnd;
         const char* yEnd;
-        bool accepted;
+        int nRefusedEdit; // the edit that keeps the dialog open, 0 when every text is accepted
     };
     const Case cases[] = {
-        {"1e308", "-1e308", "-1e308", "1e308", true}, // infinite extents: an empty image
-        {"-1e308", "0", "1e308", "1", true},
-        {"0", "0", "5e-324", "5e-324", true},       // the smallest extents
-        {"1e-310", "-1e-310", "2e-310", "0", true}, // denormals
-        {"0.5", "0.5", "0.5", "0.5", true},         // equal corners
-        {"  -1.5\t", "\t-0.5 ", "+0.5", "0.50", true},
-        {"1234567890123456789012345678901", "0", "1", "1", true},     // 31 characters
-        {"0.000000000000000000000000000001500", "0", "1", "1", true}, // read whole, not as 0
-        {"1                                x", "0", "1", "1", false}, // junk past 31 characters
-        {"1e999", "0", "1", "1", false},
-        {"inf", "0", "1", "1", false},
-        {"-nan", "0", "1", "1", false},
-        {"0x10", "0", "1", "1", false},
-        {"", "0", "1", "1", false},
-        {"-0", "0", "1", "1", false},
-        {"1,5", "0", "1", "1", false},
-        {"1 2", "0", "1", "1", false},
+        {"1e308", "-1e308", "-1e308", "1e308", 0}, // infinite extents: an empty image
+        {"-1e308", "0", "1e308", "1", 0},
+        {"0", "0", "5e-324", "5e-324", 0},       // the smallest extents
+        {"1e-310", "-1e-310", "2e-310", "0", 0}, // denormals
+        {"0.5", "0.5", "0.5", "0.5", 0},         // equal corners
+        {"  -1.5\t", "\t-0.5 ", "+0.5", "0.50", 0},
+        {"1234567890123456789012345678901", "0", "1", "1", 0},              // 31 characters
+        {"0.000000000000000000000000000001500", "0", "1", "1", 0},          // read whole, not as 0
+        {"1                                x", "0", "1", "1", IDC_X_START}, // junk past 31 characters
+        {"1e999", "0", "1", "1", IDC_X_START},
+        {"inf", "0", "1", "1", IDC_X_START},
+        {"-nan", "0", "1", "1", IDC_X_START},
+        {"0x10", "0", "1", "1", IDC_X_START},
+        {"", "0", "1", "1", IDC_X_START},
+        {"-0", "0", "1", "1", IDC_X_START},
+        {"1,5", "0", "1", "1", IDC_X_START},
+        {"1 2", "0", "1", "1", IDC_X_START},
+        // The first refused edit stops the exchange, even after accepted ones; nothing is stored.
+        {"1", "0.25x", "1", "1", IDC_Y_START},
+        {"1", "0.5", "-1", "", IDC_Y_END},
+        {"1", "0.5", "x", "y", IDC_X_END},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.xStart) + " | " + c.yStart + " | " + c.xEnd + " | " + c.yEnd);
         m_pApp->SetRegion(-2, -2, 2, 2);
         int nWarnings = 0;
-        AfxSetMessageBoxHook([&](const char* text, const char*, UINT) {
+        AfxSetMessageBoxHook([&](const char* text, const char* caption, UINT) {
             EXPECT_STREQ(text, "数字を入力してください。");
+            EXPECT_STREQ(caption, "Quadralume");
             ++nWarnings;
             return IDOK;
         });
@@ -52,16 +58,24 @@ TEST_F(HostileInputTest, RegionTextsAreRefusedOrComputeSafely) {
             dlg.SetDlgItemText(IDC_X_END, c.xEnd);
             dlg.SetDlgItemText(IDC_Y_END, c.yEnd);
             dlg.ClickButton(IDOK);
-            // Still running: the refused text kept the dialog open.
+            // Still running: the refused text kept the dialog open, with that text selected.
             stayedOpen = nWarnings > 0;
-            if (stayedOpen)
-                dlg.ClickButton(IDCANCEL);
+            if (!stayedOpen)
+                return;
+            int start = -1, end = -1;
+            dlg.GetEditSel(c.nRefusedEdit, &start, &end);
+            EXPECT_EQ(dlg.GetFocusedControlId(), c.nRefusedEdit) << c.xStart;
+            EXPECT_EQ(start, 0) << c.xStart;
+            EXPECT_EQ(end, static_cast<int>(dlg.GetDlgItemText(c.nRefusedEdit).size())) << c.xStart;
+            dlg.ClickButton(IDCANCEL);
         });
         m_pFrame->SendCommand(ID_SET_REGION);
-        EXPECT_EQ(stayedOpen, !c.accepted) << c.xStart;
-        EXPECT_EQ(nWarnings, c.accepted ? 0 : 1) << c.xStart;
-        if (!c.accepted) {
+        const bool accepted = c.nRefusedEdit == 0;
+        EXPECT_EQ(stayedOpen, !accepted) << c.xStart;
+        EXPECT_EQ(nWarnings, accepted ? 0 : 1) << c.xStart;
+        if (!accepted) {
             EXPECT_EQ(m_pApp->m_xMin, -2.0);
+            EXPECT_EQ(m_pApp->m_yMin, -2.0);
             continue;
         }
         m_pApp->m_nResolution = 50;
@@ -71,7 +85,7 @@ TEST_F(HostileInputTest, RegionTextsAreRefusedOrComputeSafely) {
         EXPECT_LE(m_pApp->m_nWidth, 50);
         EXPECT_LE(m_pApp->m_nHeight, 50);
         ASSERT_TRUE(AfxPumpEventsUntil([&] { return m_pApp->m_nTimerId == 0; }, 30000)) << c.xStart;
-        AfxPumpEvents(10);
+        WaitForPaint();
     }
 }
 

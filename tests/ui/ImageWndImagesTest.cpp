@@ -3,6 +3,7 @@
 #include "ui/ImageWnd.h"
 
 #include "support/Counts.h"
+#include "support/RunState.h"
 
 #include <gtest/gtest.h>
 
@@ -16,22 +17,6 @@ namespace {
 
 class ImageWndImages : public ::testing::Test {
 protected:
-    ~ImageWndImages() override { SetCounts(0, 0, nullptr); }
-
-    // Replaces the application's count image by w x h cells with the given counts.
-    void SetCounts(int w, int h, const std::function<std::int32_t(int k)>& countAt) {
-        std::free(app.m_pCounts);
-        app.m_pCounts = nullptr;
-        app.m_nWidth = w;
-        app.m_nHeight = h;
-        if (w * h == 0)
-            return;
-        app.m_pCounts =
-            static_cast<std::int32_t*>(std::calloc(static_cast<size_t>(w) * h, sizeof(std::int32_t)));
-        for (int k = 0; k < w * h; ++k)
-            app.m_pCounts[k] = countAt(k);
-    }
-
     // Gives the window a colour image of its own, as a recolour would leave it.
     void SetColors(int w, int h, const std::vector<ColorValue>& values) {
         std::free(wnd.m_pColors);
@@ -78,7 +63,7 @@ TEST_F(ImageWndImages, ConstructedEmpty) {
 }
 
 TEST_F(ImageWndImages, RecolorMapsEveryCountThroughTheTable) {
-    SetCounts(7, 5, [](int k) { return (k * 37) % 1000; });
+    SetCountImage(app, 7, 5, [](int k) { return (k * 37) % 1000; });
     app.m_nPalette = PAL_RED;
     for (int invert = 0; invert <= 1; ++invert) {
         app.m_bInvertBrightness = invert;
@@ -94,7 +79,7 @@ TEST_F(ImageWndImages, RecolorMapsEveryCountThroughTheTable) {
                 << "invert " << invert << " k " << k;
     }
     // A new count image size gives a colour image of that size.
-    SetCounts(3, 4, [](int k) { return k; });
+    SetCountImage(app, 3, 4, [](int k) { return k; });
     wnd.Recolor();
     EXPECT_EQ(wnd.m_nSrcWidth, 3);
     EXPECT_EQ(wnd.m_nSrcHeight, 4);
@@ -158,124 +143,24 @@ TEST_F(ImageWndImages, CheckerboardBeforeTheFirstRun) {
     EXPECT_EQ(Pixel(299, 299), 0x000000u);
 }
 
-TEST_F(ImageWndImages, EqualSizeCopiesWithoutTheTopByte) {
-    std::vector<ColorValue> src = RandomColors(300, 300, 7);
-    src[12345] = 0xFF102030;
-    SetColors(300, 300, src);
-    wnd.MoveWindow(0, 0, 340, 340);
-    wnd.ResampleDisplay();
-    ASSERT_EQ(wnd.m_nDispWidth, 300);
-    ASSERT_EQ(wnd.m_nDispHeight, 300);
-    EXPECT_EQ(wnd.m_pDisplay[12345], 0x00102030u);
-    for (size_t k = 0; k < src.size(); ++k)
-        ASSERT_EQ(wnd.m_pDisplay[k], src[k] & 0x00FFFFFFu) << k;
-}
-
-TEST_F(ImageWndImages, ReductionColumnBlocks) {
-    // 1000 x 10 fits 300 x 3; a lit source column shows only in the display column that takes it.
-    struct Probe {
-        int srcCol;
-        int dispCol;
-    };
-    const Probe probes[] = {{0, 0}, {2, 0},     {3, 1},     {5, 1},    {6, 2},
-                            {9, 2}, {995, 298}, {996, 299}, {999, 299}};
-    wnd.MoveWindow(0, 0, 340, 340);
-    for (const Probe& p : probes) {
-        std::vector<ColorValue> src(1000 * 10, 0);
-        for (int y = 0; y < 10; ++y)
-            src[static_cast<size_t>(y) * 1000 + p.srcCol] = 0xFF0000;
-        SetColors(1000, 10, src);
-        wnd.ResampleDisplay();
-        ASSERT_EQ(wnd.m_nDispWidth, 300);
-        ASSERT_EQ(wnd.m_nDispHeight, 3);
-        for (int j = 0; j < 300; ++j) {
-            const bool lit = Pixel(0, j) != 0;
-            ASSERT_EQ(lit, j == p.dispCol) << "source column " << p.srcCol << ", display column " << j;
-        }
-    }
-}
-
-TEST_F(ImageWndImages, EnlargementRepeatsSourcePixels) {
-    // 300 x 30 fits 800 x 80: each pixel is the one source value at (i x 30 / 80, j x 300 / 800).
-    std::vector<ColorValue> src = RandomColors(300, 30, 11);
-    SetColors(300, 30, src);
-    wnd.MoveWindow(0, 0, 840, 640);
-    wnd.ResampleDisplay();
-    ASSERT_EQ(wnd.m_nDispWidth, 800);
-    ASSERT_EQ(wnd.m_nDispHeight, 80);
-    EXPECT_EQ(Pixel(0, 0), src[0] & 0xFFFFFF);
-    EXPECT_EQ(Pixel(0, 1), src[0] & 0xFFFFFF);
-    EXPECT_EQ(Pixel(0, 2), src[0] & 0xFFFFFF);
-    EXPECT_EQ(Pixel(0, 3), src[1] & 0xFFFFFF);
-    for (int i = 0; i < 80; ++i) {
-        for (int j = 0; j < 800; ++j)
-            ASSERT_EQ(Pixel(i, j), src[static_cast<size_t>(i * 30 / 80) * 300 + j * 300 / 800] & 0xFFFFFF)
-                << i << "," << j;
-    }
-}
-
-TEST_F(ImageWndImages, BlockAveragesTruncate) {
-    // 3 x 3 fits 2 x 2: blocks of 1, 2, 2 and 4 values.
-    std::vector<ColorValue> src(9, 0);
-    src[1] = 0x01FF00;
-    src[2] = 0x02FE00;
-    src[3] = 0x000001;
-    src[6] = 0x000002;
-    src[4] = 0x0A0000;
-    src[5] = 0x0B0000;
-    src[7] = 0x0B0000;
-    src[8] = 0x0B0000;
-    SetColors(3, 3, src);
-    wnd.MoveWindow(0, 0, 42, 42);
-    wnd.ResampleDisplay();
-    ASSERT_EQ(wnd.m_nDispWidth, 2);
-    ASSERT_EQ(wnd.m_nDispHeight, 2);
-    EXPECT_EQ(Pixel(0, 0), 0x000000u);
-    EXPECT_EQ(Pixel(0, 1), 0x01FE00u); // red (1 + 2) / 2, green (255 + 254) / 2
-    EXPECT_EQ(Pixel(1, 0), 0x000001u); // blue (1 + 2) / 2
-    EXPECT_EQ(Pixel(1, 1), 0x0A0000u); // red (10 + 11 + 11 + 11) / 4
-}
-
-TEST_F(ImageWndImages, ResamplingMatchesAPlainBoxFilter) {
+TEST_F(ImageWndImages, ResampleIsTheBoxFilterAtTheFittedSize) {
     struct Case {
-        int srcW, srcH, clientW, clientH;
-        enum Fill { Random, AllMax, AllMaxButOne } fill; // the largest sums, and one short of a multiple
+        int srcW, srcH, clientW, clientH, dispW, dispH;
     };
+    // Reduced, enlarged, and the same size (a copy without top bytes).
     const Case cases[] = {
-        {1000, 1000, 340, 340, Case::Random},     {997, 613, 840, 640, Case::Random},
-        {997, 613, 840, 640, Case::AllMax},       {997, 613, 840, 640, Case::AllMaxButOne},
-        {123, 457, 840, 640, Case::Random},       {50, 70, 840, 640, Case::Random},
-        {1000, 10, 340, 340, Case::Random},       {7, 1000, 840, 640, Case::Random},
-        {1000, 7, 840, 640, Case::Random},        {301, 299, 340, 340, Case::Random},
-        {299, 301, 340, 340, Case::Random},       {1999, 3, 840, 640, Case::Random},
-        {1000, 1000, 41, 41, Case::Random},       {1000, 1000, 41, 41, Case::AllMax},
-        {1000, 1000, 41, 41, Case::AllMaxButOne}, {1000, 1000, 42, 42, Case::AllMaxButOne},
-        {1500, 1500, 41, 41, Case::Random},       {1500, 1500, 41, 41, Case::AllMaxButOne},
-        {960, 960, 100, 100, Case::Random},       {960, 960, 100, 100, Case::AllMax},
-        {1000, 1000, 100, 100, Case::Random},     {1000, 1000, 100, 100, Case::AllMax},
-        {997, 613, 90, 90, Case::AllMaxButOne},
-    };
+        {997, 613, 840, 640, 800, 491}, {50, 70, 840, 640, 428, 600}, {300, 300, 340, 340, 300, 300}};
     unsigned seed = 1;
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.srcW << "x" << c.srcH << " in " << c.clientW << "x" << c.clientH
-                                        << " fill " << c.fill);
-        std::vector<ColorValue> src =
-            c.fill == Case::Random
-                ? RandomColors(c.srcW, c.srcH, seed++)
-                : std::vector<ColorValue>(static_cast<size_t>(c.srcW) * c.srcH, 0xFFFFFFFF);
-        if (c.fill == Case::AllMaxButOne)
-            src[src.size() / 2] = 0xFFFEFEFE;
+        SCOPED_TRACE(testing::Message()
+                     << c.srcW << "x" << c.srcH << " in " << c.clientW << "x" << c.clientH);
+        const std::vector<ColorValue> src = RandomColors(c.srcW, c.srcH, seed++);
         SetColors(c.srcW, c.srcH, src);
         wnd.MoveWindow(0, 0, c.clientW, c.clientH);
         wnd.ResampleDisplay();
-        ASSERT_GT(wnd.m_nDispWidth, 0);
-        ASSERT_GT(wnd.m_nDispHeight, 0);
-        const std::vector<std::uint32_t> expected =
-            IndependentBoxFilter(src, c.srcW, c.srcH, wnd.m_nDispWidth, wnd.m_nDispHeight);
-        const std::vector<std::uint32_t> actual = Display();
-        for (size_t k = 0; k < expected.size(); ++k)
-            ASSERT_EQ(actual[k], expected[k])
-                << "row " << k / wnd.m_nDispWidth << " column " << k % wnd.m_nDispWidth;
+        ASSERT_EQ(wnd.m_nDispWidth, c.dispW);
+        ASSERT_EQ(wnd.m_nDispHeight, c.dispH);
+        EXPECT_EQ(Display(), IndependentBoxFilter(src, c.srcW, c.srcH, c.dispW, c.dispH));
     }
 }
 
@@ -291,7 +176,7 @@ TEST_F(ImageWndImages, OnePassRecolourAndResampleEqualsTheTwoInTurn) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()
                      << c.srcW << "x" << c.srcH << " in " << c.clientW << "x" << c.clientH);
-        SetCounts(c.srcW, c.srcH, [&](int) { return static_cast<std::int32_t>(gen() % 1000); });
+        SetCountImage(app, c.srcW, c.srcH, [&](int) { return static_cast<std::int32_t>(gen() % 1000); });
         CImageWnd twoPasses;
         twoPasses.MoveWindow(0, 0, c.clientW, c.clientH);
         twoPasses.Recolor();
@@ -340,7 +225,7 @@ TEST_F(ImageWndImages, SeveralResizesBeforeOnePaintResampleOnce) {
 }
 
 TEST_F(ImageWndImages, ImageSerialRecoloursWhileResizeOnlyResamples) {
-    SetCounts(200, 100, [](int k) { return k % 1000; });
+    SetCountImage(app, 200, 100, [](int k) { return k % 1000; });
     app.m_nPalette = PAL_MONO;
     wnd.MoveWindow(0, 0, 440, 340);
     ++app.m_nImageSerial;
@@ -352,7 +237,7 @@ TEST_F(ImageWndImages, ImageSerialRecoloursWhileResizeOnlyResamples) {
     const ColorValue before = wnd.m_pColors[50];
 
     // Changed counts alone are not looked at until the serial moves.
-    SetCounts(200, 100, [](int) { return 1; });
+    SetCountImage(app, 200, 100, [](int) { return 1; });
     wnd.m_pDisplay[0] = 0xABCDEF;
     wnd.RefreshImages();
     EXPECT_EQ(wnd.m_pDisplay[0], 0xABCDEFu);

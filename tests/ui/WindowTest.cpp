@@ -58,13 +58,18 @@ TEST_F(WindowTest, CaptionAndMenuAreThoseOfTheProgram) {
     }
 }
 
+// The three resolutions, pinned once; everywhere else they go by their names.
+static_assert(kResolutionLow == 300 && kResolutionNormal == 1000 && kResolutionHigh == 2000);
+
 TEST_F(WindowTest, OneQualityCheckMarkFollowsTheResolution) {
     struct Case {
         UINT command;
         int resolution;
     };
-    const Case cases[] = {
-        {0, 1000}, {ID_QUALITY_LOW, 300}, {ID_QUALITY_HIGH, 2000}, {ID_QUALITY_NORMAL, 1000}};
+    const Case cases[] = {{0, kResolutionNormal},
+                          {ID_QUALITY_LOW, kResolutionLow},
+                          {ID_QUALITY_HIGH, kResolutionHigh},
+                          {ID_QUALITY_NORMAL, kResolutionNormal}};
     for (const Case& c : cases) {
         if (c.command != 0)
             m_pFrame->SendCommand(c.command);
@@ -76,9 +81,9 @@ TEST_F(WindowTest, OneQualityCheckMarkFollowsTheResolution) {
         for (const auto& [depth, item] : flat) {
             if (item->checked) {
                 ++nChecked;
-                const UINT expected = c.resolution == 300    ? ID_QUALITY_LOW
-                                      : c.resolution == 1000 ? ID_QUALITY_NORMAL
-                                                             : ID_QUALITY_HIGH;
+                const UINT expected = c.resolution == kResolutionLow      ? ID_QUALITY_LOW
+                                      : c.resolution == kResolutionNormal ? ID_QUALITY_NORMAL
+                                                                          : ID_QUALITY_HIGH;
                 EXPECT_EQ(item->id, expected);
             }
         }
@@ -193,18 +198,19 @@ TEST_F(WindowTest, RunFromTheMenuShowsTheFinishedPicture) {
     m_pFrame->SendCommand(ID_QUALITY_LOW);
     m_pFrame->SendCommand(ID_CALC_START);
     ASSERT_TRUE(AfxPumpEventsUntil([&] { return m_pApp->m_nTimerId == 0; }, 60000));
-    AfxPumpEvents(50);
-    ASSERT_EQ(m_pApp->m_nWidth, 300);
-    ASSERT_EQ(m_pApp->m_nHeight, 300);
+    WaitForPaint();
+    ASSERT_EQ(m_pApp->m_nWidth, kResolutionLow);
+    ASSERT_EQ(m_pApp->m_nHeight, kResolutionLow);
 
     ColorTable table;
     FillColorTable(table, 0, 0, 0);
     const std::vector<std::int32_t> counts =
-        IndependentCountImage(-2, -2, 2, 2, 300, 300, m_pApp->m_nThreads);
+        IndependentCountImage(-2, -2, 2, 2, kResolutionLow, kResolutionLow, m_pApp->m_nThreads);
     std::vector<std::uint32_t> colors(counts.size());
     for (size_t k = 0; k < counts.size(); ++k)
         colors[k] = table[static_cast<size_t>(counts[k])];
-    const std::vector<std::uint32_t> display = IndependentBoxFilter(colors, 300, 300, 600, 600);
+    const std::vector<std::uint32_t> display =
+        IndependentBoxFilter(colors, kResolutionLow, kResolutionLow, 600, 600);
     const std::vector<std::uint32_t> s = Surface();
     const PaintLayout l = ComputePaintLayout(840, 640, 600, 600, 20, 20);
     for (int y = l.top; y < l.bottom; ++y)
