@@ -1,16 +1,16 @@
 // The SIMD escape-time kernel: lanes with refill, exact interior shortcuts and blocked iteration.
 //
-// The algorithm. The band's points are taken in row-major order in batches of one lane each; a
-// point is reflected if the band asks, a point that escapes at the first iteration is stored at
-// once, and a point strictly inside the main cardioid or the period-2 disc is dropped (it never
-// escapes). Where points tend to escape early, each new point first makes up to kFirst iterations
-// tested one by one; the survivors wait in a queue. The main loop runs blocks of kBlock iterations
-// on all lanes without a test, keeping the state every kSnap iterations; after a block, a lane
-// that has escaped is rolled back to the last kept state that had not, and that stretch is
+// The algorithm. The band's points are taken in row-major order, as many at a time as there are
+// lanes; a point is reflected if the band asks, a point that escapes at the first iteration is
+// stored at once, and a point strictly inside the main cardioid or the period-2 disc is dropped (it
+// never escapes). Where points tend to escape early, each new point first makes up to kFirst
+// iterations tested one by one; the survivors wait in a queue. The main loop runs blocks of kBlock
+// iterations on all lanes without a test, keeping the state every kSnap iterations; after a block,
+// a lane that has escaped is rolled back to the last kept state that had not, and that stretch is
 // replayed later one iteration at a time to find the exact escape index. Every kBookEvery blocks
 // the counts are brought up to date and each lane's state is compared bit for bit with a saved
-// earlier state (an exact cycle repeats forever) and with the cap. A lane whose point has
-// finished takes the next waiting point.
+// earlier state (an exact cycle repeats forever) and with the cap. A lane whose point has finished
+// takes the next waiting point.
 //
 // What keeps it bit-exact. Every point goes through exactly the operations of
 // ComputeBandReference in the same order (no fused multiply-add: the build forbids contraction);
@@ -19,9 +19,10 @@
 // values of a block after an escape (which may overflow) never decide a cell, since the replay
 // starts from a state that had not escaped.
 //
-// Sections: the lane tests and masks; the kernel's state; the point supply (take a batch, test
-// the first iteration, run the first iterations, queue the survivors); the lanes and their refill;
-// the blocked main loop with the bookkeeping and the events; the replay; dispatch.
+// Sections: the targets that run another target's kernel (SVE); the lane tests and masks; the
+// kernel's state; the point supply (take a batch, test the first iteration, run the first
+// iterations, queue the survivors); the lanes and their refill; the blocked main loop with the
+// bookkeeping and the events; the replay; dispatch.
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "engine/EscapeKernelFast.cpp"
 #include <hwy/foreach_target.h> // IWYU pragma: keep
@@ -38,6 +39,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <string>
 
 #ifndef QUADRALUME_ENGINE_FAST_ONCE
 #define QUADRALUME_ENGINE_FAST_ONCE
@@ -50,9 +52,50 @@ inline void* NoMemory(void* /*opaque*/, size_t /*bytes*/) {
 } // namespace quadralume_fast
 #endif
 
+// The SVE targets run the NEON kernel, which every processor with SVE has: this kernel keeps
+// vectors in arrays and structs, which sizeless SVE vectors cannot be, and reads a vector's mask
+// as one byte and a batch's events as one word, while an SVE vector may hold up to 32 doubles.
+// They stay in the dispatch table only because Highway 1.0.3 with GCC 12 fails to build a table
+// that keeps NEON alone.
+#undef QUADRALUME_FAST_VIA_NEON
+#if HWY_TARGET == HWY_SVE || HWY_TARGET == HWY_SVE2 || HWY_TARGET == HWY_SVE_256 || HWY_TARGET == HWY_SVE2_128
+#define QUADRALUME_FAST_VIA_NEON 1
+#else
+#define QUADRALUME_FAST_VIA_NEON 0
+#endif
+
+#if QUADRALUME_FAST_VIA_NEON && (HWY_TARGETS & HWY_NEON)
+namespace quadralume_fast {
+namespace N_NEON {
+void ComputeBandFastT(const CalcBand& band, const std::atomic<std::int32_t>& stop);
+} // namespace N_NEON
+} // namespace quadralume_fast
+#endif
+
 HWY_BEFORE_NAMESPACE();
 namespace quadralume_fast {
 namespace HWY_NAMESPACE {
+#if QUADRALUME_FAST_VIA_NEON
+
+void ComputeBandFastT(const CalcBand& band, const std::atomic<std::int32_t>& stop) {
+#if HWY_TARGETS & HWY_NEON
+    N_NEON::ComputeBandFastT(band, stop);
+#else
+    ComputeBandReference(band, stop);
+#endif
+}
+
+const char* TargetNameT() {
+#if HWY_TARGETS & HWY_NEON
+    static const std::string s_name = std::string("NEON, dispatched for ") + hwy::TargetName(HWY_TARGET);
+#else
+    static const std::string s_name =
+        std::string("plain loop, dispatched for ") + hwy::TargetName(HWY_TARGET);
+#endif
+    return s_name.c_str();
+}
+
+#else // QUADRALUME_FAST_VIA_NEON
 
 namespace hn = hwy::HWY_NAMESPACE;
 using quadralume_escape::HWY_NAMESPACE::Magnitude;
@@ -113,6 +156,8 @@ HWY_INLINE unsigned MaskBits(const M m) {
 // The lanes of the main loop, lane l of vector g at g * kN + l. A parked lane iterates 0 forever
 // and never raises an event.
 struct CLanes {
+    unsigned char bParked[kL];
+    size_t nActive = 0;     // lanes not parked
     HWY_ALIGN double x[kL]; // the point
     HWY_ALIGN double y[kL];
     HWY_ALIGN double zr[kL]; // the state at the start of the next block
@@ -124,8 +169,6 @@ struct CLanes {
     HWY_ALIGN double savedI[kL];
     HWY_ALIGN double nextSave[kL];
     std::int64_t cell[kL];
-    unsigned char bParked[kL];
-    size_t nActive = 0; // lanes not parked
 };
 
 // The states of the last block every kSnap iterations, from its start (0) to its end (kSnaps).
@@ -164,6 +207,9 @@ struct CBatchSource {
 // The batch's vectors that have points left after the first chunk: their state, count and the
 // lanes that hold points, listed in kept; those still in their first iterations in active.
 struct CBatchVectors {
+    // Written out so that GCC compiles it with this target's options: on aarch64 the implicit one
+    // cannot inline the constructors of the vectors.
+    CBatchVectors() {}
     V zr[kGroup], zi[kGroup], x[kGroup], y[kGroup], count[kGroup];
     M go[kGroup];
     int kept[kGroup];
@@ -727,6 +773,7 @@ const char* TargetNameT() {
     return hwy::TargetName(HWY_TARGET);
 }
 
+#endif // QUADRALUME_FAST_VIA_NEON
 // NOLINTNEXTLINE(google-readability-namespace-comments)
 } // namespace HWY_NAMESPACE
 } // namespace quadralume_fast

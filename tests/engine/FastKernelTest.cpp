@@ -144,6 +144,7 @@ TEST(FastKernel, EveryInstructionSetMatchesReference) {
     const Region regions[] = {
         {"default", -2.0, -2.0, 2.0, 2.0, 90, 90},
         {"seahorse valley", -0.75, 0.10, -0.74, 0.11, 50, 50},
+        {"cusp", 0.25, -0.01, 0.27, 0.01, 50, 50},
         {"strip right of the cusp", 0.2501, -0.000001, 0.2503, 0.000001, 97, 3},
         {"r2 0.4 about 0", -2.0, -2.0, 2.0, 2.0, 60, 60, 1, 0.0, 0.0, 0.4},
         {"7 columns", -2.0, -2.0, 2.0, 2.0, 7, 9},
