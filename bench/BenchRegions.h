@@ -41,16 +41,8 @@ inline std::int64_t IterationsOf(const BenchRegion& r, const std::vector<std::in
                 total += k + 1;
                 continue;
             }
-            double x = (static_cast<double>(j) / band.nCols) * band.dx + band.x0;
-            double y = (static_cast<double>(i) / band.nRows) * band.dy + band.y0;
-            if (band.bInvert) {
-                const double u = x - band.cx;
-                const double v = y - band.cy;
-                const double s = band.r2 / (v * v + u * u);
-                x = u * s + band.cx;
-                y = s * v + band.cy;
-            }
-            total += (y * y + x * x > kEscapeRadius2) ? 1 : kMaxIterations;
+            const BandPoint c = PointOfCell(band, i, j);
+            total += (c.y * c.y + c.x * c.x > kEscapeRadius2) ? 1 : kMaxIterations;
         }
     }
     return total;

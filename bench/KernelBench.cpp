@@ -9,6 +9,7 @@
 #include "bench/BenchRegions.h"
 #include "engine/EscapeKernel.h"
 #include "engine/EscapeKernelFast.h"
+#include "engine/EscapeStep-inl.h"
 
 #include <benchmark/benchmark.h>
 
@@ -26,8 +27,7 @@ namespace hn = hwy::HWY_NAMESPACE;
 
 // nSteps iterations of z <- z^2 + c on kVectors independent vectors of points inside the main
 // cardioid (their orbits stay bounded, so no value ever becomes infinite or subnormal), with the
-// operations of the kernel: three products, a difference, a doubling (t + t) and two sums per
-// iteration.
+// kernel's own step: three products, a difference, a doubling (t + t) and two sums per iteration.
 // Returns a sum of the final states so the work cannot be removed.
 template <int kVectors> double CeilingT(std::int64_t nSteps) {
     using D = hn::ScalableTag<double>;
@@ -42,13 +42,8 @@ template <int kVectors> double CeilingT(std::int64_t nSteps) {
     }
     for (std::int64_t s = 0; s < nSteps; ++s) {
 #pragma GCC unroll 16
-        for (int g = 0; g < kVectors; ++g) {
-            const V r2 = hn::Mul(zr[g], zr[g]);
-            const V i2 = hn::Mul(zi[g], zi[g]);
-            const V t = hn::Mul(zi[g], zr[g]);
-            zr[g] = hn::Add(hn::Sub(r2, i2), x[g]);
-            zi[g] = hn::Add(hn::Add(t, t), y[g]);
-        }
+        for (int g = 0; g < kVectors; ++g)
+            quadralume_escape::HWY_NAMESPACE::Step(zr[g], zi[g], x[g], y[g]);
     }
     V sum = hn::Zero(d);
     for (int g = 0; g < kVectors; ++g)

@@ -1,4 +1,5 @@
-// One band of the count image as a worker receives it, and the single-store access to its cells.
+// One band of the count image as a worker receives it, the point each of its cells stands for, and
+// the single-store access to its cells.
 #pragma once
 
 #include <atomic>
@@ -18,6 +19,39 @@ struct CalcBand {
     double cy = 0.0;
     double r2 = 1.0;
 };
+
+// The point c of a cell, after the reflection when the band asks for one.
+struct BandPoint {
+    double x = 0.0;
+    double y = 0.0;
+};
+
+// The real coordinate of column j and the imaginary coordinate of row i: the integer quotient is
+// formed first as a double, then scaled by the extent, then the origin added, so the far edges
+// are never sampled.
+inline double ColumnX(const CalcBand& band, int j) {
+    return (static_cast<double>(j) / band.nCols) * band.dx + band.x0;
+}
+
+inline double RowY(const CalcBand& band, int i) {
+    return (static_cast<double>(i) / band.nRows) * band.dy + band.y0;
+}
+
+// The reflection of (x, y) in the circle (cx, cy, r2), each product and sum in this order; the
+// centre itself gives NaN (r2 / 0 times 0), a point that never escapes.
+inline BandPoint Reflect(const CalcBand& band, double x, double y) {
+    const double u = x - band.cx;
+    const double v = y - band.cy;
+    const double s = band.r2 / (v * v + u * u);
+    return {u * s + band.cx, s * v + band.cy};
+}
+
+// The point the cell of row i, column j iterates.
+inline BandPoint PointOfCell(const CalcBand& band, int i, int j) {
+    const double x = ColumnX(band, j);
+    const double y = RowY(band, i);
+    return band.bInvert ? Reflect(band, x, y) : BandPoint{x, y};
+}
 
 // Count cells are written once by their band's worker while the main thread may read them at any
 // moment; one relaxed 32-bit atomic access on each side keeps every read untorn and race-free.

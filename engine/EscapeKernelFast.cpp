@@ -1,17 +1,28 @@
 // The SIMD escape-time kernel: lanes with refill, exact interior shortcuts and blocked iteration.
 //
-// Sections: the recurrence step, the interior test and the counted runs; the band's point supply
-// (where points escape early, each new point's first iterations are tested one by one); the
-// blocked main loop over lanes that are refilled as their points finish, with the bookkeeping of
-// counts, cycles and the cap; the replay that finds the exact escape index inside a block;
-// dispatch.
+// The algorithm. The band's points are taken in row-major order, as many at a time as there are
+// lanes; a point is reflected if the band asks, a point that escapes at the first iteration is
+// stored at once, and a point strictly inside the main cardioid or the period-2 disc is dropped (it
+// never escapes). Where points tend to escape early, each new point first makes up to kFirst
+// iterations tested one by one; the survivors wait in a queue. The main loop runs blocks of kBlock
+// iterations on all lanes without a test, keeping the state every kSnap iterations; after a block,
+// a lane that has escaped is rolled back to the last kept state that had not, and that stretch is
+// replayed later one iteration at a time to find the exact escape index. Every kBookEvery blocks
+// the counts are brought up to date and each lane's state is compared bit for bit with a saved
+// earlier state (an exact cycle repeats forever) and with the cap. A lane whose point has finished
+// takes the next waiting point.
 //
-// Every point goes through exactly the operations of ComputeBandReference in the same order;
-// lanes only put several points side by side. What the kernel skips, it skips only where the
-// result is known: a point strictly inside the main cardioid or the period-2 disc (with a margin
-// far wider than rounding) never escapes, and an orbit that returns bit for bit to an earlier
-// state repeats forever. Blocks of iterations without a test are rolled back and replayed one
-// iteration at a time when a lane escapes inside them, so overflowed values never decide a cell.
+// What keeps it bit-exact. Every point goes through exactly the operations of
+// ComputeBandReference in the same order (no fused multiply-add: the build forbids contraction);
+// lanes only put points side by side. Nothing is skipped unless its result is known: the interior
+// test has a margin far wider than its rounding, a cycle is an exact repeat of the state, and
+// values of a block after an escape (which may overflow) never decide a cell, since the replay
+// starts from a state that had not escaped.
+//
+// Sections: the targets that run another target's kernel (SVE); the lane tests and masks; the
+// kernel's state; the point supply (take a batch, test the first iteration, run the first
+// iterations, queue the survivors); the lanes and their refill; the blocked main loop with the
+// bookkeeping and the events; the replay; dispatch.
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "engine/EscapeKernelFast.cpp"
 #include <hwy/foreach_target.h> // IWYU pragma: keep
@@ -21,16 +32,75 @@
 
 #include "engine/EscapeKernel.h"
 #include "engine/EscapeKernelFast.h"
+#include "engine/EscapeStep-inl.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <string>
+
+#ifndef QUADRALUME_ENGINE_FAST_ONCE
+#define QUADRALUME_ENGINE_FAST_ONCE
+namespace quadralume_fast {
+// Set by tests only: the column table then comes from an allocator that has no memory left.
+inline std::atomic<bool> g_bFailAllocations{false};
+inline void* NoMemory(void* /*opaque*/, size_t /*bytes*/) {
+    return nullptr;
+}
+} // namespace quadralume_fast
+#endif
+
+// The SVE targets run the NEON kernel, which every processor with SVE has: this kernel keeps
+// vectors in arrays and structs, which sizeless SVE vectors cannot be, and reads a vector's mask
+// as one byte and a batch's events as one word, while an SVE vector may hold up to 32 doubles.
+// They stay in the dispatch table only because Highway 1.0.3 with GCC 12 fails to build a table
+// that keeps NEON alone.
+#undef QUADRALUME_FAST_VIA_NEON
+#if HWY_TARGET == HWY_SVE || HWY_TARGET == HWY_SVE2 || HWY_TARGET == HWY_SVE_256 || HWY_TARGET == HWY_SVE2_128
+#define QUADRALUME_FAST_VIA_NEON 1
+#else
+#define QUADRALUME_FAST_VIA_NEON 0
+#endif
+
+#if QUADRALUME_FAST_VIA_NEON && (HWY_TARGETS & HWY_NEON)
+namespace quadralume_fast {
+namespace N_NEON {
+void ComputeBandFastT(const CalcBand& band, const std::atomic<std::int32_t>& stop);
+} // namespace N_NEON
+} // namespace quadralume_fast
+#endif
 
 HWY_BEFORE_NAMESPACE();
 namespace quadralume_fast {
 namespace HWY_NAMESPACE {
+#if QUADRALUME_FAST_VIA_NEON
+
+void ComputeBandFastT(const CalcBand& band, const std::atomic<std::int32_t>& stop) {
+#if HWY_TARGETS & HWY_NEON
+    N_NEON::ComputeBandFastT(band, stop);
+#else
+    ComputeBandReference(band, stop);
+#endif
+}
+
+const char* TargetNameT() {
+#if HWY_TARGETS & HWY_NEON
+    static const std::string s_name = std::string("NEON, dispatched for ") + hwy::TargetName(HWY_TARGET);
+#else
+    static const std::string s_name =
+        std::string("plain loop, dispatched for ") + hwy::TargetName(HWY_TARGET);
+#endif
+    return s_name.c_str();
+}
+
+#else // QUADRALUME_FAST_VIA_NEON
+
 namespace hn = hwy::HWY_NAMESPACE;
+using quadralume_escape::HWY_NAMESPACE::Magnitude;
+using quadralume_escape::HWY_NAMESPACE::RunTested;
+using quadralume_escape::HWY_NAMESPACE::Step;
 
 using D = hn::ScalableTag<double>;
 using V = hn::Vec<D>;
@@ -48,31 +118,16 @@ constexpr int kSnaps = kBlock / kSnap;
 // iterations past it.
 constexpr int kBookEvery = 4;
 // Iterations a new point makes, tested one by one, before it takes a lane of the main loop, in
-// parts of the band where points escape that early.
+// parts of the band where points escape that early; they are made kChunk at a time.
 constexpr int kFirst = 32;
+constexpr int kChunk = 2;
 constexpr size_t kN = HWY_LANES(double);
 constexpr size_t kL = kGroup * kN;
 static_assert(kN <= 8 && kL <= 64, "mask bits are read as one byte, events as one word");
 static_assert(kBlock % kSnap == 0 && kFirst < kMaxIterations, "blocks split into whole replays");
+static_assert(kFirst % kChunk == 0, "the first iterations split into whole chunks");
 
-// One iteration, in the reference's order: nr = (zr*zr - zi*zi) + x, ni = (zi*zr)*2 + y, with the
-// doubling as t + t, which is exactly t * 2.
-HWY_INLINE void Step(V& zr, V& zi, const V x, const V y) {
-    const V r2 = hn::Mul(zr, zr);
-    const V i2 = hn::Mul(zi, zi);
-    const V t = hn::Mul(zi, zr);
-    zr = hn::Add(hn::Sub(r2, i2), x);
-    zi = hn::Add(hn::Add(t, t), y);
-}
-
-// The reference's escape quantity ni*ni + nr*nr of the state just computed.
-HWY_INLINE V Magnitude(const V zr, const V zi) {
-    return hn::Add(hn::Mul(zi, zi), hn::Mul(zr, zr));
-}
-
-inline double Magnitude(double zr, double zi) {
-    return zi * zi + zr * zr;
-}
+// ---- Lane tests and masks ----
 
 // True for points strictly inside the main cardioid or the period-2 disc by a margin of about
 // 1e-9, far more than the rounding of the test itself (a few 1e-16 relative), so no point on or
@@ -96,61 +151,122 @@ HWY_INLINE unsigned MaskBits(const M m) {
     return bits[0];
 }
 
-// Iterates a vector of lanes kSteps times with the test after every iteration and adds, per lane,
-// the iterations that did not escape to count; returns whether some lane has not escaped after
-// the last one. Once a finite point with |c|^2 <= 10 has escaped, |z| only grows
-// (|z|^2 - |c| > |z| for |z|^2 > 10), up to infinity and NaN, which fail the test as well; so the
-// count added is the index of the first escape, or kSteps for none.
-template <int kSteps> HWY_INLINE bool RunTested(V& zr, V& zi, const V x, const V y, V& count) {
-    const D d;
-    const V ten = hn::Set(d, kEscapeRadius2);
-    const V one = hn::Set(d, 1.0);
-    V r2 = hn::Mul(zr, zr), i2 = hn::Mul(zi, zi);
-    M inside = hn::FirstN(d, 0);
-    for (int u = 0; u < kSteps; ++u) {
-        const V p = hn::Mul(zi, zr);
-        zr = hn::Add(hn::Sub(r2, i2), x);
-        zi = hn::Add(hn::Add(p, p), y);
-        r2 = hn::Mul(zr, zr);
-        i2 = hn::Mul(zi, zi);
-        inside = hn::Le(hn::Add(i2, r2), ten);
-        count = hn::Add(count, hn::IfThenElseZero(inside, one));
-    }
-    return !hn::AllFalse(d, inside);
-}
+// ---- The kernel's state ----
 
-// New points make their first iterations kChunk at a time.
-constexpr int kChunk = 2;
-static_assert(kFirst % kChunk == 0, "the first iterations split into whole chunks");
+// The lanes of the main loop, lane l of vector g at g * kN + l. A parked lane iterates 0 forever
+// and never raises an event.
+struct CLanes {
+    unsigned char bParked[kL];
+    size_t nActive = 0;     // lanes not parked
+    HWY_ALIGN double x[kL]; // the point
+    HWY_ALIGN double y[kL];
+    HWY_ALIGN double zr[kL]; // the state at the start of the next block
+    HWY_ALIGN double zi[kL];
+    // The iterations made, less kBlock for each block since the last bookkeeping.
+    HWY_ALIGN double k[kL];
+    // The saved state of the cycle detection and the count at which it is next replaced.
+    HWY_ALIGN double savedR[kL];
+    HWY_ALIGN double savedI[kL];
+    HWY_ALIGN double nextSave[kL];
+    std::int64_t cell[kL];
+};
+
+// The states of the last block every kSnap iterations, from its start (0) to its end (kSnaps).
+struct CKeptStates {
+    HWY_ALIGN double zr[kSnaps + 1][kL];
+    HWY_ALIGN double zi[kSnaps + 1][kL];
+};
+
+// Per vector, the lanes of the last block that escaped, and those that escaped, cycled or
+// reached the cap.
+struct CEvents {
+    unsigned escaped[kGroup] = {};
+    unsigned any[kGroup] = {};
+};
+
+// The batch of points being taken when they are not one run of a row (or are reflected).
+struct CBatch {
+    HWY_ALIGN double x[kL];
+    HWY_ALIGN double y[kL];
+    std::int64_t cell[kL];
+};
+
+// Where the batch being taken comes from. In the common case a whole batch is consecutive cells
+// of one row: its points are read straight from the column coordinates and its cells follow from
+// the first one.
+struct CBatchSource {
+    size_t n = 0;                  // points in the batch, at most kL
+    bool bRun = false;             // one run of a row
+    double yRun = 0.0;             // the run's imaginary coordinate
+    const double* pxRun = nullptr; // the run's first real coordinate
+    std::int64_t cellRun = 0;      // the run's first cell
+    bool bOwn = false;             // its points (after any reflection) are those in CBatch
+    bool bInteriorTest = true;     // some point may lie inside the cardioid or the disc
+};
+
+// The batch's vectors that have points left after the first chunk: their state, count and the
+// lanes that hold points, listed in kept; those still in their first iterations in active.
+struct CBatchVectors {
+    // Written out so that GCC compiles it with this target's options: on aarch64 the implicit one
+    // cannot inline the constructors of the vectors.
+    CBatchVectors() {}
+    V zr[kGroup], zi[kGroup], x[kGroup], y[kGroup], count[kGroup];
+    M go[kGroup];
+    int kept[kGroup];
+    int nKept = 0;
+    int active[kGroup];
+};
+
+// Points that survived their first iterations, waiting for a lane, all with the same iterations.
+struct CWaiting {
+    double x[kL], y[kL], zr[kL], zi[kL];
+    std::int64_t cell[kL];
+    size_t head = 0;
+    size_t count = 0;
+    int nIterations = 0;
+};
+
+// Stretches to replay: the point, the kept state, its iteration count, the cell. One round of
+// events adds at most kL to fewer than kL waiting.
+struct CReplays {
+    HWY_ALIGN double x[2 * kL];
+    HWY_ALIGN double y[2 * kL];
+    HWY_ALIGN double zr[2 * kL];
+    HWY_ALIGN double zi[2 * kL];
+    HWY_ALIGN double k[2 * kL];
+    std::int64_t cell[2 * kL];
+    size_t count = 0;
+};
 
 // Goes on with the first iterations of the vectors listed in active, from iteration tStart up to
 // nSteps, a chunk at a time per vector; a vector whose lanes have all escaped drops out, so
 // points that escape early cost little more than their own iterations.
-HWY_INLINE void RunFirstIterations(V (&zr)[kGroup], V (&zi)[kGroup], const V (&x)[kGroup],
-                                   const V (&y)[kGroup], V (&count)[kGroup], int (&active)[kGroup],
-                                   int nActive, int tStart, int nSteps) {
+HWY_INLINE void RunFirstIterations(CBatchVectors& v, int tStart, int nSteps) {
+    const D d;
+    int nActive = v.nKept;
     for (int t = tStart; t < nSteps && nActive > 0; t += kChunk) {
         int nKept = 0;
         for (int a = 0; a < nActive; ++a) {
-            const int g = active[a];
-            if (RunTested<kChunk>(zr[g], zi[g], x[g], y[g], count[g]))
-                active[nKept++] = g;
+            const int g = v.active[a];
+            if (RunTested<kChunk>(d, v.zr[g], v.zi[g], v.x[g], v.y[g], v.count[g]))
+                v.active[nKept++] = g;
         }
         nActive = nKept;
     }
 }
 
 // One band's computation. Lanes of the main loop hold points; as a lane's point finishes, the
-// lane takes the next point of the band.
+// lane takes the next point of the band. xs holds the real coordinate of each column.
 class CBandKernel {
 public:
-    CBandKernel(const CalcBand& band, const std::atomic<std::int32_t>& stop) : m_band(band), m_stop(stop) {
-        m_xs = hwy::AllocateAligned<double>(static_cast<size_t>(band.nCols));
+    CBandKernel(const CalcBand& band, const std::atomic<std::int32_t>& stop,
+                hwy::AlignedFreeUniquePtr<double[]> xs)
+        : m_band(band), m_stop(stop), m_xs(std::move(xs)) {
         for (int j = 0; j < band.nCols; ++j)
-            m_xs[j] = (static_cast<double>(j) / band.nCols) * band.dx + band.x0;
-        m_yRow = RowY(0);
-        std::fill(m_bParked, m_bParked + kL, static_cast<unsigned char>(1));
-        std::fill(m_pcell, m_pcell + kL, std::int64_t{0});
+            m_xs[j] = ColumnX(band, j);
+        m_yRow = RowY(band, 0);
+        std::fill(m_lanes.bParked, m_lanes.bParked + kL, static_cast<unsigned char>(1));
+        std::fill(m_lanes.cell, m_lanes.cell + kL, std::int64_t{0});
     }
 
     void Run() {
@@ -158,9 +274,9 @@ public:
             Park(l);
             Refill(l);
         }
-        while (m_nActive > 0 && !m_bStopped) {
+        while (m_lanes.nActive > 0 && !m_bStopped) {
             RunBlocks();
-            if (m_nReplays >= kL)
+            if (m_replays.count >= kL)
                 FlushReplays();
         }
         // Points whose escape is already known get their exact value even after a stop.
@@ -168,180 +284,206 @@ public:
     }
 
 private:
-    double RowY(int i) const { return (static_cast<double>(i) / m_band.nRows) * m_band.dy + m_band.y0; }
-
     // ---- Point supply ----
 
-    // Takes up to kL new points in row-major order and queues them for the lanes. Points that
-    // escape at the first iteration are stored at once; points inside the cardioid or the disc,
-    // or with a NaN coordinate, never escape and are dropped. In the first-iterations mode every
-    // point makes its first kFirst iterations here, tested one by one, and only the survivors are
-    // queued. False when the band has no points left or the stop flag is set.
+    // Takes up to kL new points in row-major order, stores those that escape at the first
+    // iteration, drops those that never escape (inside the cardioid or the disc, or NaN), and
+    // queues the rest for the lanes; in the first-iterations mode each point first makes its
+    // first kFirst iterations here, tested one by one, and only the survivors are queued. False
+    // when the band has no points left or the stop flag is set.
     bool TakePoints() {
         if (m_stop.load(std::memory_order_relaxed) != 0) {
             m_bStopped = true;
             return false;
         }
-        const D d;
-        const size_t N = hn::Lanes(d);
+        const CBatchSource src = TakeBatch();
+        if (src.n == 0)
+            return false;
+        const int nFirst = m_bFirstIterations ? kFirst : 0;
+        CBatchVectors v;
+        bool bEarly = false;
+        int nKept = 0;
+        for (int g = 0; g < kGroup; ++g) {
+            if (StartVector(src, g, nFirst, v, bEarly)) {
+                v.active[nKept] = g;
+                v.kept[nKept++] = g;
+            }
+        }
+        v.nKept = nKept;
+        if (nFirst > 0)
+            RunFirstIterations(v, kChunk, nFirst);
+        QueueSurvivors(src, v, nFirst, bEarly);
+        // Where no point escapes early, the first iterations are better spent in the lanes.
+        if (nFirst > 0 && !bEarly)
+            m_bFirstIterations = false;
+        m_waiting.nIterations = nFirst;
+        return true;
+    }
+
+    // Takes the next batch of points: one run of a row when a whole batch fits, else the points
+    // copied one by one into m_batch (unused places get 0). Decides whether its points need the
+    // interior test.
+    HWY_INLINE CBatchSource TakeBatch() {
+        CBatchSource src;
+        src.bRun = m_nRow < m_band.nRows && static_cast<size_t>(m_band.nCols - m_nCol) >= kL;
+        src.yRun = m_yRow;
+        src.pxRun = m_xs.get() + m_nCol;
+        src.cellRun = m_nRowBase + m_nCol;
         size_t n = 0;
-        // The common case is a whole batch of consecutive cells of one row: its points are read
-        // straight from the column coordinates and its cells follow from the first one.
-        const bool bRun = m_nRow < m_band.nRows && static_cast<size_t>(m_band.nCols - m_nCol) >= kL;
-        const double yRun = m_yRow;
-        const double* const pxRun = m_xs.get() + m_nCol;
-        const std::int64_t cellRun = m_nRowBase + m_nCol;
-        if (bRun) {
+        if (src.bRun) {
             n = kL;
             Advance(static_cast<int>(kL));
         }
         while (n < kL && m_nRow < m_band.nRows) {
             const size_t take = std::min(kL - n, static_cast<size_t>(m_band.nCols - m_nCol));
             for (size_t t = 0; t < take; ++t) {
-                m_px[n + t] = m_xs[m_nCol + t];
-                m_py[n + t] = m_yRow;
-                m_pcell[n + t] = m_nRowBase + m_nCol + static_cast<std::int64_t>(t);
+                m_batch.x[n + t] = m_xs[m_nCol + t];
+                m_batch.y[n + t] = m_yRow;
+                m_batch.cell[n + t] = m_nRowBase + m_nCol + static_cast<std::int64_t>(t);
             }
             n += take;
             Advance(static_cast<int>(take));
         }
+        src.n = n;
         if (n == 0)
-            return false;
+            return src;
         for (size_t l = n; l < kL; ++l) {
-            m_px[l] = 0.0;
-            m_py[l] = 0.0;
+            m_batch.x[l] = 0.0;
+            m_batch.y[l] = 0.0;
         }
-        // Whether the batch's points (after any reflection) are those kept in m_px and m_py
-        // rather than the row's own coordinates.
-        const bool bOwn = !bRun || m_band.bInvert;
+        src.bOwn = !src.bRun || m_band.bInvert;
         // Every point of the cardioid and the disc has |y| <= 0.65 and -1.25 <= x <= 0.375; a
         // run of one row wholly outside that box needs no interior test. The column
         // coordinates are monotonic, so the run's ends bound it.
-        bool bInteriorTest = true;
-        if (!bOwn) {
-            const double xa = pxRun[0];
-            const double xb = pxRun[kL - 1];
-            bInteriorTest = yRun * yRun < 0.4356 && std::max(xa, xb) > -1.3 && std::min(xa, xb) < 0.4;
+        if (!src.bOwn) {
+            const double xa = src.pxRun[0];
+            const double xb = src.pxRun[kL - 1];
+            src.bInteriorTest =
+                src.yRun * src.yRun < 0.4356 && std::max(xa, xb) > -1.3 && std::min(xa, xb) < 0.4;
         }
+        return src;
+    }
 
-        const V ten = hn::Set(d, kEscapeRadius2);
+    // Starts vector g of the batch: reflects and tests its first iteration, then runs its first
+    // chunk. Where all of its points escape within that chunk, their cells are stored while the
+    // vector is still at hand and it is not kept; otherwise its state goes to v. True when kept.
+    HWY_INLINE bool StartVector(const CBatchSource& src, int g, int nFirst, CBatchVectors& v, bool& bEarly) {
+        const D d;
+        const size_t first = g * hn::Lanes(d);
+        V xg, yg;
+        LoadPoints(src, first, xg, yg);
+        const M gog = TestFirstIteration(src, first, xg, yg);
         // Lanes without a point to iterate get one that escapes at once and is never stored.
-        const V dummy = hn::Set(d, 4.0);
-        const int nFirst = m_bFirstIterations ? kFirst : 0;
-        V zr[kGroup], zi[kGroup], x[kGroup], y[kGroup], count[kGroup];
-        M go[kGroup];
-        // Vectors with points left after the first chunk (all of them without first
-        // iterations), those of them still in their first iterations, and whether any point
-        // escaped in its first iterations.
-        int kept[kGroup];
-        int nKept = 0;
-        int active[kGroup];
-        bool bEarly = false;
-        for (int g = 0; g < kGroup; ++g) {
-            const size_t first = g * N;
-            V xg = hn::LoadU(d, (bRun ? pxRun : m_px) + first);
-            V yg = bRun ? hn::Set(d, yRun) : hn::LoadU(d, m_py + first);
-            if (m_band.bInvert) {
-                const V cx = hn::Set(d, m_band.cx);
-                const V cy = hn::Set(d, m_band.cy);
-                const V u = hn::Sub(xg, cx);
-                const V v = hn::Sub(yg, cy);
-                const V s = hn::Div(hn::Set(d, m_band.r2), hn::Add(hn::Mul(v, v), hn::Mul(u, u)));
-                xg = hn::Add(hn::Mul(u, s), cx);
-                yg = hn::Add(hn::Mul(s, v), cy);
-                hn::StoreU(xg, d, m_px + first);
-                hn::StoreU(yg, d, m_py + first);
-            }
-            // The first iteration from z = 0 gives z = c exactly, so its test is |c|^2 > 10.
-            const V m0 = Magnitude(xg, yg);
-            // A NaN point fails both tests: it never escapes and is never stored.
-            M stay = hn::Le(m0, ten);
-            M atOnce = hn::Gt(m0, ten);
-            if (n < kL) {
-                const M valid = hn::FirstN(d, n > first ? n - first : 0);
-                stay = hn::And(valid, stay);
-                atOnce = hn::And(valid, atOnce);
-            }
-            const M gog = bInteriorTest ? hn::AndNot(InsideCardioidOrBulb(xg, yg), stay) : stay;
-            for (unsigned bits = MaskBits(atOnce); bits != 0; bits &= bits - 1)
-                StoreCell(
-                    m_band.pOut + CellOf(bRun, cellRun, first + static_cast<size_t>(__builtin_ctz(bits))), 0);
-            xg = hn::IfThenElse(gog, xg, dummy);
-            yg = hn::IfThenElse(gog, yg, hn::Zero(d));
-            V zrg = hn::Zero(d);
-            V zig = hn::Zero(d);
-            V cg = hn::Zero(d);
-            // The first chunk right away: where most points escape within it, their cells are
-            // stored while the vector is still at hand, and it is not kept.
-            if (nFirst > 0 && !RunTested<kChunk>(zrg, zig, xg, yg, cg)) {
-                const unsigned bits = MaskBits(gog);
-                if (bits == 0)
-                    continue;
+        xg = hn::IfThenElse(gog, xg, hn::Set(d, 4.0));
+        yg = hn::IfThenElse(gog, yg, hn::Zero(d));
+        V zrg = hn::Zero(d);
+        V zig = hn::Zero(d);
+        V cg = hn::Zero(d);
+        if (nFirst > 0 && !RunTested<kChunk>(d, zrg, zig, xg, yg, cg)) {
+            const unsigned bits = MaskBits(gog);
+            if (bits != 0) {
                 bEarly = true;
-                StoreEscaped(bits, bRun, cellRun, first, cg);
-                continue;
+                StoreEscaped(bits, src, first, cg);
             }
-            x[g] = xg;
-            y[g] = yg;
-            zr[g] = zrg;
-            zi[g] = zig;
-            count[g] = cg;
-            go[g] = gog;
-            active[nKept] = g;
-            kept[nKept++] = g;
+            return false;
         }
-        if (nFirst > 0)
-            RunFirstIterations(zr, zi, x, y, count, active, nKept, kChunk, nFirst);
+        v.x[g] = xg;
+        v.y[g] = yg;
+        v.zr[g] = zrg;
+        v.zi[g] = zig;
+        v.count[g] = cg;
+        v.go[g] = gog;
+        return true;
+    }
 
-        // Points that escaped are stored from their counts and survivors appended to the queue,
-        // each visiting only the lanes it concerns.
+    // The batch's points from first on, reflected in the circle when the band asks (the reflected
+    // points are kept in m_batch for the queue).
+    HWY_INLINE void LoadPoints(const CBatchSource& src, size_t first, V& xg, V& yg) {
+        const D d;
+        xg = hn::LoadU(d, (src.bRun ? src.pxRun : m_batch.x) + first);
+        yg = src.bRun ? hn::Set(d, src.yRun) : hn::LoadU(d, m_batch.y + first);
+        if (m_band.bInvert) {
+            const V cx = hn::Set(d, m_band.cx);
+            const V cy = hn::Set(d, m_band.cy);
+            const V u = hn::Sub(xg, cx);
+            const V v = hn::Sub(yg, cy);
+            const V s = hn::Div(hn::Set(d, m_band.r2), hn::Add(hn::Mul(v, v), hn::Mul(u, u)));
+            xg = hn::Add(hn::Mul(u, s), cx);
+            yg = hn::Add(hn::Mul(s, v), cy);
+            hn::StoreU(xg, d, m_batch.x + first);
+            hn::StoreU(yg, d, m_batch.y + first);
+        }
+    }
+
+    // The first iteration from z = 0 gives z = c exactly, so its test is |c|^2 > 10: points that
+    // escape there store 0 now. Returns the lanes left to iterate: not escaped, not inside the
+    // cardioid or the disc, and holding a point of the batch. A NaN point fails both tests: it
+    // never escapes and is never stored.
+    HWY_INLINE M TestFirstIteration(const CBatchSource& src, size_t first, const V xg, const V yg) {
+        const D d;
+        const V ten = hn::Set(d, kEscapeRadius2);
+        const V m0 = Magnitude(xg, yg);
+        M stay = hn::Le(m0, ten);
+        M atOnce = hn::Gt(m0, ten);
+        if (src.n < kL) {
+            const M valid = hn::FirstN(d, src.n > first ? src.n - first : 0);
+            stay = hn::And(valid, stay);
+            atOnce = hn::And(valid, atOnce);
+        }
+        const M gog = src.bInteriorTest ? hn::AndNot(InsideCardioidOrBulb(xg, yg), stay) : stay;
+        for (unsigned bits = MaskBits(atOnce); bits != 0; bits &= bits - 1)
+            StoreCell(m_band.pOut + CellOf(src, first + static_cast<size_t>(__builtin_ctz(bits))), 0);
+        return gog;
+    }
+
+    // Stores the points that escaped in their first iterations from their counts and appends the
+    // survivors to the queue, each visiting only the lanes it concerns.
+    HWY_INLINE void QueueSurvivors(const CBatchSource& src, const CBatchVectors& v, int nFirst,
+                                   bool& bEarly) {
+        const D d;
+        const size_t N = hn::Lanes(d);
         size_t nQueued = 0;
-        for (int a = 0; a < nKept; ++a) {
-            const int g = kept[a];
+        for (int a = 0; a < v.nKept; ++a) {
+            const int g = v.kept[a];
             const size_t o = g * N;
-            M queue = go[g];
+            M queue = v.go[g];
             if (nFirst > 0) {
-                const M escaped = hn::And(go[g], hn::Lt(count[g], hn::Set(d, nFirst)));
-                queue = hn::AndNot(escaped, go[g]);
+                const M escaped = hn::And(v.go[g], hn::Lt(v.count[g], hn::Set(d, nFirst)));
+                queue = hn::AndNot(escaped, v.go[g]);
                 const unsigned bits = MaskBits(escaped);
                 if (bits != 0) {
                     bEarly = true;
-                    StoreEscaped(bits, bRun, cellRun, o, count[g]);
+                    StoreEscaped(bits, src, o, v.count[g]);
                 }
             }
             if (hn::AllFalse(d, queue))
                 continue;
             HWY_ALIGN double sr[kN];
             HWY_ALIGN double si[kN];
-            hn::Store(zr[g], d, sr);
-            hn::Store(zi[g], d, si);
+            hn::Store(v.zr[g], d, sr);
+            hn::Store(v.zi[g], d, si);
             for (unsigned bits = MaskBits(queue); bits != 0; bits &= bits - 1) {
                 const size_t l = static_cast<size_t>(__builtin_ctz(bits));
-                m_qx[nQueued] = bOwn ? m_px[o + l] : pxRun[o + l];
-                m_qy[nQueued] = bOwn ? m_py[o + l] : yRun;
-                m_qzr[nQueued] = sr[l];
-                m_qzi[nQueued] = si[l];
-                m_qcell[nQueued] = CellOf(bRun, cellRun, o + l);
+                m_waiting.x[nQueued] = src.bOwn ? m_batch.x[o + l] : src.pxRun[o + l];
+                m_waiting.y[nQueued] = src.bOwn ? m_batch.y[o + l] : src.yRun;
+                m_waiting.zr[nQueued] = sr[l];
+                m_waiting.zi[nQueued] = si[l];
+                m_waiting.cell[nQueued] = CellOf(src, o + l);
                 ++nQueued;
             }
         }
-        m_nQueueHead = 0;
-        m_nQueued = nQueued;
-        // Where no point escapes early, the first iterations are better spent in the lanes.
-        if (nFirst > 0 && !bEarly)
-            m_bFirstIterations = false;
-        m_nFirstOfQueue = nFirst;
-        return true;
+        m_waiting.head = 0;
+        m_waiting.count = nQueued;
     }
 
     // Stores the counts of the lanes in bits of the batch's points from o on.
-    void StoreEscaped(unsigned bits, bool bRun, std::int64_t cellRun, size_t o, const V count) {
+    void StoreEscaped(unsigned bits, const CBatchSource& src, size_t o, const V count) {
         const hn::Rebind<std::int32_t, D> di;
         HWY_ALIGN std::int32_t c[kN];
         hn::StoreU(hn::DemoteTo(di, count), di, c);
         std::int32_t* const pOut = m_band.pOut;
-        if (bits == (1u << hn::Lanes(D())) - 1 && bRun) {
-            std::int32_t* const pCells = pOut + cellRun + static_cast<std::int64_t>(o);
+        if (bits == (1u << hn::Lanes(D())) - 1 && src.bRun) {
+            std::int32_t* const pCells = pOut + src.cellRun + static_cast<std::int64_t>(o);
 #pragma GCC unroll 8
             for (size_t l = 0; l < kN; ++l)
                 StoreCell(pCells + l, c[l]);
@@ -349,13 +491,13 @@ private:
         }
         for (; bits != 0; bits &= bits - 1) {
             const size_t l = static_cast<size_t>(__builtin_ctz(bits));
-            StoreCell(pOut + CellOf(bRun, cellRun, o + l), c[l]);
+            StoreCell(pOut + CellOf(src, o + l), c[l]);
         }
     }
 
     // The cell of the batch's point t.
-    std::int64_t CellOf(bool bRun, std::int64_t cellRun, size_t t) const {
-        return bRun ? cellRun + static_cast<std::int64_t>(t) : m_pcell[t];
+    std::int64_t CellOf(const CBatchSource& src, size_t t) const {
+        return src.bRun ? src.cellRun + static_cast<std::int64_t>(t) : m_batch.cell[t];
     }
 
     // Moves the next point to take on by nTaken columns of the current row.
@@ -365,52 +507,53 @@ private:
             m_nCol = 0;
             ++m_nRow;
             m_nRowBase += m_band.nCols;
-            m_yRow = RowY(m_nRow);
+            m_yRow = RowY(m_band, m_nRow);
         }
     }
+
+    // ---- Lanes ----
 
     // Gives lane l the next waiting point, or parks it when there is none (or the stop flag is set).
     void Refill(size_t l) {
         if (m_stop.load(std::memory_order_relaxed) != 0)
             m_bStopped = true;
-        while (m_nQueueHead == m_nQueued && !m_bStopped) {
+        while (m_waiting.head == m_waiting.count && !m_bStopped) {
             if (!TakePoints())
                 break;
         }
-        if (m_bStopped || m_nQueueHead == m_nQueued) {
+        if (m_bStopped || m_waiting.head == m_waiting.count) {
             Park(l);
             return;
         }
-        const size_t q = m_nQueueHead++;
-        m_lx[l] = m_qx[q];
-        m_ly[l] = m_qy[q];
-        m_lzr[l] = m_qzr[q];
-        m_lzi[l] = m_qzi[q];
+        const size_t q = m_waiting.head++;
+        m_lanes.x[l] = m_waiting.x[q];
+        m_lanes.y[l] = m_waiting.y[q];
+        m_lanes.zr[l] = m_waiting.zr[q];
+        m_lanes.zi[l] = m_waiting.zi[q];
         // Counts are brought up to date at the bookkeeping; until then a lane's count at the
-        // start of the next block is m_lk + m_nSince * kBlock.
-        m_lk[l] = m_nFirstOfQueue - m_nSince * kBlock;
+        // start of the next block is lanes.k + m_nSince * kBlock.
+        m_lanes.k[l] = m_waiting.nIterations - m_nSince * kBlock;
         // The saved state of the cycle detection is replaced at counts growing by half each
         // time, so the gaps outgrow a cycle of any length and it is found soon after it has
         // come round twice.
-        m_lsr[l] = m_qzr[q];
-        m_lsi[l] = m_qzi[q];
-        m_lnext[l] = m_nFirstOfQueue + kBookEvery * kBlock;
-        m_lcell[l] = m_qcell[q];
-        if (m_bParked[l] != 0) {
-            m_bParked[l] = 0;
-            ++m_nActive;
+        m_lanes.savedR[l] = m_waiting.zr[q];
+        m_lanes.savedI[l] = m_waiting.zi[q];
+        m_lanes.nextSave[l] = m_waiting.nIterations + kBookEvery * kBlock;
+        m_lanes.cell[l] = m_waiting.cell[q];
+        if (m_lanes.bParked[l] != 0) {
+            m_lanes.bParked[l] = 0;
+            ++m_lanes.nActive;
         }
     }
 
-    // A parked lane iterates 0 forever and never raises an event.
     void Park(size_t l) {
         const double nan = std::numeric_limits<double>::quiet_NaN();
-        m_lx[l] = m_ly[l] = m_lzr[l] = m_lzi[l] = 0.0;
-        m_lk[l] = -std::numeric_limits<double>::infinity();
-        m_lsr[l] = m_lsi[l] = m_lnext[l] = nan;
-        if (m_bParked[l] == 0) {
-            m_bParked[l] = 1;
-            --m_nActive;
+        m_lanes.x[l] = m_lanes.y[l] = m_lanes.zr[l] = m_lanes.zi[l] = 0.0;
+        m_lanes.k[l] = -std::numeric_limits<double>::infinity();
+        m_lanes.savedR[l] = m_lanes.savedI[l] = m_lanes.nextSave[l] = nan;
+        if (m_lanes.bParked[l] == 0) {
+            m_lanes.bParked[l] = 1;
+            --m_lanes.nActive;
         }
     }
 
@@ -427,29 +570,29 @@ private:
         for (;;) {
             V zr[kGroup], zi[kGroup];
             for (int g = 0; g < kGroup; ++g) {
-                zr[g] = hn::LoadU(d, m_lzr + g * N);
-                zi[g] = hn::LoadU(d, m_lzi + g * N);
-                hn::StoreU(zr[g], d, m_snapR[0] + g * N);
-                hn::StoreU(zi[g], d, m_snapI[0] + g * N);
+                zr[g] = hn::LoadU(d, m_lanes.zr + g * N);
+                zi[g] = hn::LoadU(d, m_lanes.zi + g * N);
+                hn::StoreU(zr[g], d, m_kept.zr[0] + g * N);
+                hn::StoreU(zi[g], d, m_kept.zi[0] + g * N);
             }
             for (int s = 1; s <= kSnaps; ++s) {
                 for (int b = 0; b < kSnap; ++b) {
 #pragma GCC unroll 16
                     for (int g = 0; g < kGroup; ++g)
-                        Step(zr[g], zi[g], hn::LoadU(d, m_lx + g * N), hn::LoadU(d, m_ly + g * N));
+                        Step(zr[g], zi[g], hn::LoadU(d, m_lanes.x + g * N), hn::LoadU(d, m_lanes.y + g * N));
                 }
                 for (int g = 0; g < kGroup; ++g) {
-                    hn::StoreU(zr[g], d, m_snapR[s] + g * N);
-                    hn::StoreU(zi[g], d, m_snapI[s] + g * N);
+                    hn::StoreU(zr[g], d, m_kept.zr[s] + g * N);
+                    hn::StoreU(zi[g], d, m_kept.zi[s] + g * N);
                 }
             }
             bool bEvent = false;
             for (int g = 0; g < kGroup; ++g) {
-                hn::StoreU(zr[g], d, m_lzr + g * N);
-                hn::StoreU(zi[g], d, m_lzi + g * N);
+                hn::StoreU(zr[g], d, m_lanes.zr + g * N);
+                hn::StoreU(zi[g], d, m_lanes.zi + g * N);
                 const M escaped = hn::Not(hn::Le(Magnitude(zr[g], zi[g]), ten));
-                m_escaped[g] = m_event[g] = MaskBits(escaped);
-                bEvent |= m_event[g] != 0;
+                m_events.escaped[g] = m_events.any[g] = MaskBits(escaped);
+                bEvent |= m_events.any[g] != 0;
             }
             if (++m_nSince == kBookEvery)
                 bEvent |= Bookkeeping(zr, zi);
@@ -473,30 +616,30 @@ private:
         bool bEvent = false;
         for (int g = 0; g < kGroup; ++g) {
             const size_t o = g * N;
-            const V k = hn::Add(hn::LoadU(d, m_lk + o), done);
-            const V sr = hn::LoadU(d, m_lsr + o);
-            const V si = hn::LoadU(d, m_lsi + o);
-            const V next = hn::LoadU(d, m_lnext + o);
+            const V k = hn::Add(hn::LoadU(d, m_lanes.k + o), done);
+            const V sr = hn::LoadU(d, m_lanes.savedR + o);
+            const V si = hn::LoadU(d, m_lanes.savedI + o);
+            const V next = hn::LoadU(d, m_lanes.nextSave + o);
             // The real parts alone first: they rarely repeat without the imaginary parts.
             M candidate = hn::Eq(zr[g], sr);
             for (int s = 1; s < kSnaps; ++s)
-                candidate = hn::Or(candidate, hn::Eq(hn::Load(d, m_snapR[s] + o), sr));
+                candidate = hn::Or(candidate, hn::Eq(hn::Load(d, m_kept.zr[s] + o), sr));
             M cycled = hn::FirstN(d, 0);
             if (!hn::AllFalse(d, candidate)) {
                 cycled = hn::And(hn::Eq(zr[g], sr), hn::Eq(zi[g], si));
                 for (int s = 1; s < kSnaps; ++s)
-                    cycled = hn::Or(cycled, hn::And(hn::Eq(hn::Load(d, m_snapR[s] + o), sr),
-                                                    hn::Eq(hn::Load(d, m_snapI[s] + o), si)));
+                    cycled = hn::Or(cycled, hn::And(hn::Eq(hn::Load(d, m_kept.zr[s] + o), sr),
+                                                    hn::Eq(hn::Load(d, m_kept.zi[s] + o), si)));
             }
             const M ended = hn::Or(cycled, hn::Ge(k, cap));
             const M save = hn::Ge(k, next);
-            hn::StoreU(hn::IfThenElse(save, zr[g], sr), d, m_lsr + o);
-            hn::StoreU(hn::IfThenElse(save, zi[g], si), d, m_lsi + o);
+            hn::StoreU(hn::IfThenElse(save, zr[g], sr), d, m_lanes.savedR + o);
+            hn::StoreU(hn::IfThenElse(save, zi[g], si), d, m_lanes.savedI + o);
             hn::StoreU(hn::IfThenElse(save, hn::Add(next, hn::Mul(next, hn::Set(d, 0.5))), next), d,
-                       m_lnext + o);
-            hn::StoreU(k, d, m_lk + o);
+                       m_lanes.nextSave + o);
+            hn::StoreU(k, d, m_lanes.k + o);
             const unsigned bits = MaskBits(ended);
-            m_event[g] |= bits;
+            m_events.any[g] |= bits;
             bEvent |= bits != 0;
         }
         m_nSince = 0;
@@ -518,40 +661,42 @@ private:
         std::uint64_t events = 0;
         std::uint64_t escapes = 0;
         for (int g = 0; g < kGroup; ++g) {
-            events |= static_cast<std::uint64_t>(m_event[g]) << (g * N);
-            if (m_escaped[g] == 0)
+            events |= static_cast<std::uint64_t>(m_events.any[g]) << (g * N);
+            if (m_events.escaped[g] == 0)
                 continue;
-            escapes |= static_cast<std::uint64_t>(m_escaped[g]) << (g * N);
+            escapes |= static_cast<std::uint64_t>(m_events.escaped[g]) << (g * N);
             const size_t o = g * N;
             V n = hn::Zero(d);
             for (int s = 1; s <= kSnaps; ++s) {
                 const M kept =
-                    hn::Le(Magnitude(hn::Load(d, m_snapR[s] + o), hn::Load(d, m_snapI[s] + o)), ten);
+                    hn::Le(Magnitude(hn::Load(d, m_kept.zr[s] + o), hn::Load(d, m_kept.zi[s] + o)), ten);
                 n = hn::Add(n, hn::IfThenElseZero(kept, one));
             }
             hn::Store(n, d, lastKept + o);
         }
-        // The iteration count at the start of the last block, less the lane's own m_lk.
+        // The iteration count at the start of the last block, less the lane's own lanes.k.
         const double kBlockStart = (m_nSince - 1) * kBlock;
         for (; events != 0; events &= events - 1) {
             const size_t l = static_cast<size_t>(__builtin_ctzll(events));
-            if ((escapes >> l) & 1) {
-                const int s = static_cast<int>(lastKept[l]);
-                const double kStart = m_lk[l] + kBlockStart;
-                // A point that escapes in its first block, while new points go to the lanes
-                // directly, shows that they should make their first iterations apart again.
-                if (kStart == 0.0)
-                    m_bFirstIterations = true;
-                const size_t r = m_nReplays++;
-                m_rx[r] = m_lx[l];
-                m_ry[r] = m_ly[l];
-                m_rzr[r] = m_snapR[s][l];
-                m_rzi[r] = m_snapI[s][l];
-                m_rk[r] = kStart + s * kSnap;
-                m_rcell[r] = m_lcell[l];
-            }
+            if ((escapes >> l) & 1)
+                QueueReplay(l, static_cast<int>(lastKept[l]), m_lanes.k[l] + kBlockStart);
             Refill(l);
         }
+    }
+
+    // Queues the stretch of lane l from its kept state s, the block having started at kStart.
+    void QueueReplay(size_t l, int s, double kStart) {
+        // A point that escapes in its first block, while new points go to the lanes directly,
+        // shows that they should make their first iterations apart again.
+        if (kStart == 0.0)
+            m_bFirstIterations = true;
+        const size_t r = m_replays.count++;
+        m_replays.x[r] = m_lanes.x[l];
+        m_replays.y[r] = m_lanes.y[l];
+        m_replays.zr[r] = m_kept.zr[s][l];
+        m_replays.zi[r] = m_kept.zi[s][l];
+        m_replays.k[r] = kStart + s * kSnap;
+        m_replays.cell[r] = m_lanes.cell[l];
     }
 
     // ---- Replay ----
@@ -561,29 +706,30 @@ private:
     void FlushReplays() {
         const D d;
         const size_t N = hn::Lanes(d);
-        for (size_t start = 0; start < m_nReplays; start += kL) {
-            const size_t n = std::min(kL, m_nReplays - start);
+        CReplays& r = m_replays;
+        for (size_t start = 0; start < r.count; start += kL) {
+            const size_t n = std::min(kL, r.count - start);
             for (size_t l = n; l < kL; ++l) {
-                m_rx[start + l] = m_ry[start + l] = m_rzr[start + l] = m_rzi[start + l] = 0.0;
-                m_rk[start + l] = 0.0;
+                r.x[start + l] = r.y[start + l] = r.zr[start + l] = r.zi[start + l] = 0.0;
+                r.k[start + l] = 0.0;
             }
             for (int g = 0; g < kGroup; ++g) {
                 const size_t o = start + g * N;
-                V zr = hn::LoadU(d, m_rzr + o);
-                V zi = hn::LoadU(d, m_rzi + o);
+                V zr = hn::LoadU(d, r.zr + o);
+                V zi = hn::LoadU(d, r.zi + o);
                 V count = hn::Zero(d);
-                (void)RunTested<kSnap>(zr, zi, hn::LoadU(d, m_rx + o), hn::LoadU(d, m_ry + o), count);
+                (void)RunTested<kSnap>(d, zr, zi, hn::LoadU(d, r.x + o), hn::LoadU(d, r.y + o), count);
                 HWY_ALIGN double c[kN];
                 hn::StoreU(count, d, c);
                 for (size_t l = 0; l < N && g * N + l < n; ++l) {
-                    const size_t r = start + g * N + l;
-                    const double k = m_rk[r] + c[l];
+                    const size_t i = start + g * N + l;
+                    const double k = r.k[i] + c[l];
                     if (c[l] < kSnap && k < kMaxIterations)
-                        StoreCell(m_band.pOut + m_rcell[r], static_cast<std::int32_t>(k));
+                        StoreCell(m_band.pOut + r.cell[i], static_cast<std::int32_t>(k));
                 }
             }
         }
-        m_nReplays = 0;
+        r.count = 0;
     }
 
     const CalcBand& m_band;
@@ -598,55 +744,28 @@ private:
     double m_yRow = 0.0;
     // Whether new points make their first iterations before they take a lane.
     bool m_bFirstIterations = true;
+    CBatch m_batch;
 
-    // Points being taken.
-    HWY_ALIGN double m_px[kL];
-    HWY_ALIGN double m_py[kL];
-    std::int64_t m_pcell[kL];
-
-    // Lanes of the main loop: the point, the state, the iterations made, the saved state of the
-    // cycle detection and the iteration count at which it is next replaced, the cell.
-    HWY_ALIGN double m_lx[kL];
-    HWY_ALIGN double m_ly[kL];
-    HWY_ALIGN double m_lzr[kL];
-    HWY_ALIGN double m_lzi[kL];
-    HWY_ALIGN double m_lk[kL];
-    HWY_ALIGN double m_lsr[kL];
-    HWY_ALIGN double m_lsi[kL];
-    HWY_ALIGN double m_lnext[kL];
-    std::int64_t m_lcell[kL];
-    // The states of the last block every kSnap iterations, from its start (0) to its end.
-    HWY_ALIGN double m_snapR[kSnaps + 1][kL];
-    HWY_ALIGN double m_snapI[kSnaps + 1][kL];
-    unsigned char m_bParked[kL];
-    size_t m_nActive = 0;
-    unsigned m_event[kGroup] = {};   // lanes that escaped, cycled or reached the cap
-    unsigned m_escaped[kGroup] = {}; // lanes that escaped
-    // Blocks run since the last bookkeeping.
-    int m_nSince = 0;
-
-    // Stretches to replay: the point, the kept state, its iteration count, the cell. One round
-    // of events adds at most kL to fewer than kL waiting.
-    HWY_ALIGN double m_rx[2 * kL];
-    HWY_ALIGN double m_ry[2 * kL];
-    HWY_ALIGN double m_rzr[2 * kL];
-    HWY_ALIGN double m_rzi[2 * kL];
-    HWY_ALIGN double m_rk[2 * kL];
-    std::int64_t m_rcell[2 * kL];
-    size_t m_nReplays = 0;
-
-    // Points waiting for a lane, all with the same number of iterations made.
-    double m_qx[kL], m_qy[kL], m_qzr[kL], m_qzi[kL];
-    std::int64_t m_qcell[kL];
-    size_t m_nQueueHead = 0;
-    size_t m_nQueued = 0;
-    int m_nFirstOfQueue = 0;
+    CLanes m_lanes;
+    CKeptStates m_kept;
+    CEvents m_events;
+    int m_nSince = 0; // blocks run since the last bookkeeping
+    CReplays m_replays;
+    CWaiting m_waiting;
 };
 
 void ComputeBandFastT(const CalcBand& band, const std::atomic<std::int32_t>& stop) {
     if (band.nRows <= 0 || band.nCols <= 0)
         return;
-    CBandKernel kernel(band, stop);
+    const bool bFail = g_bFailAllocations.load(std::memory_order_relaxed);
+    hwy::AlignedFreeUniquePtr<double[]> xs = hwy::AllocateAligned<double>(
+        static_cast<size_t>(band.nCols), bFail ? NoMemory : nullptr, nullptr, nullptr);
+    // Without memory for the column table the plain loop, which needs none, gives the same cells.
+    if (!xs) {
+        ComputeBandReference(band, stop);
+        return;
+    }
+    CBandKernel kernel(band, stop, std::move(xs));
     kernel.Run();
 }
 
@@ -654,6 +773,7 @@ const char* TargetNameT() {
     return hwy::TargetName(HWY_TARGET);
 }
 
+#endif // QUADRALUME_FAST_VIA_NEON
 // NOLINTNEXTLINE(google-readability-namespace-comments)
 } // namespace HWY_NAMESPACE
 } // namespace quadralume_fast
@@ -671,5 +791,9 @@ void ComputeBandFast(const CalcBand& band, const std::atomic<std::int32_t>& stop
 
 const char* FastKernelTargetName() {
     return HWY_DYNAMIC_DISPATCH(quadralume_fast::TargetNameT)();
+}
+
+void FailFastKernelAllocationsForTest(bool bFail) {
+    quadralume_fast::g_bFailAllocations.store(bFail, std::memory_order_relaxed);
 }
 #endif

@@ -13,3 +13,6 @@ void ComputeBandFast(const CalcBand& band, const std::atomic<std::int32_t>& stop
 
 // The name of the instruction set ComputeBandFast runs on here, such as "AVX2".
 const char* FastKernelTargetName();
+
+// Tests only: while set, the fast kernel's memory requests fail as they would with no memory left.
+void FailFastKernelAllocationsForTest(bool bFail);

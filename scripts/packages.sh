@@ -9,10 +9,17 @@ quadralume_need_packages() {
     [ "${#missing[@]}" -eq 0 ] && return 0
     if [ "$(id -u)" = "0" ]; then
         export DEBIAN_FRONTEND=noninteractive
+        # Packages of another architecture (the cross build's :arm64 ones) need it enabled first.
+        if printf '%s\n' "${missing[@]}" | grep -q ':arm64$' && ! dpkg --print-foreign-architectures | grep -qx arm64; then
+            dpkg --add-architecture arm64
+        fi
         apt-get update -qq
         apt-get install -y -qq --no-install-recommends "${missing[@]}"
     else
         echo "Quadralume needs these packages; install them with:"
+        if printf '%s\n' "${missing[@]}" | grep -q ':arm64$'; then
+            echo "  sudo dpkg --add-architecture arm64 && sudo apt-get update"
+        fi
         echo "  sudo apt-get install ${missing[*]}"
         exit 1
     fi

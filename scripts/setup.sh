@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds Quadralume on Debian 12 and starts it ("run") or runs every test ("test").
+# Builds Quadralume on Debian 12 and starts it ("run") or runs every test ("test"); "test-packages"
+# only installs what the tests need (the test script's cross stage calls it).
 # Missing packages are installed when run as root; otherwise the one apt-get line is printed.
 set -euo pipefail
 
@@ -11,12 +12,14 @@ jobs="${JOBS:-$(nproc 2>/dev/null || echo 2)}"
 # qt6-wayland: the native platform plugin on a Wayland desktop (X11 needs nothing more).
 packages=(cmake g++ make pkg-config qt6-base-dev libgl-dev libhwy-dev zlib1g-dev qt6-wayland fonts-liberation
           fonts-ipafont-gothic)
-if [ "$mode" = "test" ]; then
+if [ "$mode" = "test" ] || [ "$mode" = "test-packages" ]; then
     # The tests and benchmarks, the sanitizer and fuzz builds, the format check and the package check.
     packages+=(libgtest-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xauth locales clang-format
                dpkg-dev file lintian desktop-file-utils appstream man-db)
     # The Wayland stage: a headless compositor and the screenshot check's tools.
     packages+=(weston imagemagick python3)
+    # The cross build for aarch64 and the emulator its tests run under.
+    packages+=(g++-aarch64-linux-gnu libhwy-dev:arm64 libgtest-dev:arm64 qemu-user-static)
 fi
 . "$here/scripts/packages.sh"
 quadralume_need_packages "${packages[@]}"
@@ -32,8 +35,9 @@ run)
 test)
     exec "$here/scripts/test.sh"
     ;;
+test-packages) ;;
 *)
-    echo "usage: $0 run|test" >&2
+    echo "usage: $0 run|test|test-packages" >&2
     exit 2
     ;;
 esac

@@ -1,5 +1,6 @@
 // The SIMD kernel against the plain loop, cell for cell, over regions, inversions and band layouts.
 #include "engine/EscapeKernel.h"
+#include "engine/EscapeKernelFast.h"
 #include "support/Counts.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 
 #include <cmath>
 #include <complex>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <thread>
@@ -142,35 +144,32 @@ TEST(FastKernel, EveryInstructionSetMatchesReference) {
     const Region regions[] = {
         {"default", -2.0, -2.0, 2.0, 2.0, 90, 90},
         {"seahorse valley", -0.75, 0.10, -0.74, 0.11, 50, 50},
+        {"cusp", 0.25, -0.01, 0.27, 0.01, 50, 50},
         {"strip right of the cusp", 0.2501, -0.000001, 0.2503, 0.000001, 97, 3},
         {"r2 0.4 about 0", -2.0, -2.0, 2.0, 2.0, 60, 60, 1, 0.0, 0.0, 0.4},
         {"7 columns", -2.0, -2.0, 2.0, 2.0, 7, 9},
     };
+    std::printf("Best instruction set here: %s\n", FastKernelTargetName());
     for (std::int64_t target : hwy::SupportedAndGeneratedTargets()) {
         hwy::SetSupportedTargetsForTest(target);
         SCOPED_TRACE(hwy::TargetName(target));
+        std::printf("%s: the kernel runs as %s\n", hwy::TargetName(target), FastKernelTargetName());
         for (const Region& r : regions)
             ExpectSameImage(r, 3);
     }
     hwy::SetSupportedTargetsForTest(0);
 }
 
-TEST(FastKernel, WorkedPoints) {
-    struct Case {
-        double x, y;
-        std::int32_t expected;
+// A band whose column table cannot be allocated still gets every cell right instead of crashing.
+TEST(FastKernel, BandWithoutMemoryMatchesReference) {
+    const Region regions[] = {
+        {"default", -2.0, -2.0, 2.0, 2.0, 90, 70},
+        {"r2 0.4 about 0", -2.0, -2.0, 2.0, 2.0, 60, 60, 1, 0.0, 0.0, 0.4},
     };
-    const Case cases[] = {
-        {1.0, 0.0, 2},    {3.0, 1.0, 1},  {4.0, 0.0, 0},   {0.5, 0.0, 5},  {0.26, 0.0, 29},
-        {-0.75, 0.1, 33}, {0.0, 1.1, 4},  {0.0, 0.0, 0},   {-2.0, 0.0, 0}, {0.0, 1.0, 0},
-        {-0.75, 0.0, 0},  {0.25, 0.0, 0}, {-1.25, 0.0, 0}, {NAN, 0.0, 0},  {INFINITY, 0.0, 0},
-    };
-    std::atomic<std::int32_t> stop{0};
-    for (const Case& c : cases) {
-        std::int32_t cell = 0;
-        ComputeBand(CalcBand{&cell, 1, 1, c.x, c.y, 1.0, 1.0, 0, 0.0, 0.0, 1.0}, stop);
-        EXPECT_EQ(cell, c.expected) << c.x << " + " << c.y << "i";
-    }
+    FailFastKernelAllocationsForTest(true);
+    for (const Region& r : regions)
+        ExpectSameImage(r, 3);
+    FailFastKernelAllocationsForTest(false);
 }
 
 TEST(FastKernel, StopSetBeforeTheStartWritesNothing) {

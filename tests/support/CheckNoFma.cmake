@@ -15,8 +15,10 @@ foreach(object IN LISTS objects)
     if(NOT result EQUAL 0)
         message(FATAL_ERROR "${OBJDUMP} failed on ${object}")
     endif()
-    # x86 (vfmadd..., vfnmsub...) and AArch64 (fmadd, fmla, ...) spellings of the fused operations.
-    string(REGEX MATCHALL "[\t ](v?fn?madd|v?fn?msub|fml[as])[a-z0-9]*[\t ][^\n]*" fused "${listing}")
+    # x86 (vfmadd..., vfnmsub...), AArch64 scalar and NEON (fmadd, fnmsub, fmla, fmls) and SVE
+    # (fmad, fmsb, fnmla, ...) spellings of the fused operations.
+    string(REGEX MATCHALL "[\t ](v?fn?madd|v?fn?msub|fn?ml[as]|fn?mad|fn?msb)[a-z0-9]*[\t ][^\n]*" fused
+           "${listing}")
     if(fused)
         list(LENGTH fused count)
         list(GET fused 0 first)
