@@ -1,6 +1,9 @@
 // The shared arithmetic of a run; each formula is evaluated in exactly the order that fixes its bits.
 #include "app/RunGeometry.h"
 
+#include <tuple>
+#include <utility>
+
 namespace {
 
 // The short side of the count image from its product (R / long) x short, truncated toward zero.
@@ -12,24 +15,19 @@ std::int32_t ShortSide(double product, std::int32_t nLong) {
     return static_cast<std::int32_t>(product);
 }
 
+// The two ends of one axis, smaller first; equal ones (and NaN) keep their order.
+std::pair<double, double> Ordered(double a, double b) {
+    if (a > b)
+        return {b, a};
+    return {a, b};
+}
+
 } // namespace
 
 PlaneRegion SortedRegion(double x1, double y1, double x2, double y2) {
     PlaneRegion region;
-    if (x1 > x2) {
-        region.xMin = x2;
-        region.xMax = x1;
-    } else {
-        region.xMin = x1;
-        region.xMax = x2;
-    }
-    if (y1 > y2) {
-        region.yMin = y2;
-        region.yMax = y1;
-    } else {
-        region.yMin = y1;
-        region.yMax = y2;
-    }
+    std::tie(region.xMin, region.xMax) = Ordered(x1, x2);
+    std::tie(region.yMin, region.yMax) = Ordered(y1, y2);
     return region;
 }
 

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -123,4 +124,13 @@ inline std::vector<std::uint32_t> IndependentBoxFilter(const std::vector<std::ui
         }
     }
     return out;
+}
+
+// A colour image of w x h values whose every bit, the top byte included, comes from the seed.
+inline std::vector<std::uint32_t> RandomColors(int w, int h, unsigned seed) {
+    std::mt19937 gen(seed);
+    std::vector<std::uint32_t> v(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+    for (std::uint32_t& c : v)
+        c = static_cast<std::uint32_t>(gen());
+    return v;
 }

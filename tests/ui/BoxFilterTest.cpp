@@ -12,14 +12,6 @@
 
 namespace {
 
-std::vector<ColorValue> RandomColors(int w, int h, unsigned seed) {
-    std::mt19937 gen(seed);
-    std::vector<ColorValue> v(static_cast<size_t>(w) * h);
-    for (ColorValue& c : v)
-        c = static_cast<ColorValue>(gen());
-    return v;
-}
-
 // The display image the filter makes of src (srcW x srcH) at w x h.
 std::vector<std::uint32_t> Filter(const std::vector<ColorValue>& src, int srcW, int srcH, int w, int h) {
     std::vector<std::uint32_t> out(static_cast<size_t>(w) * h, 0xDEADBEEF);

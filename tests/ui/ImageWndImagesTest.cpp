@@ -40,14 +40,6 @@ protected:
     CImageWnd wnd;
 };
 
-std::vector<ColorValue> RandomColors(int w, int h, unsigned seed) {
-    std::mt19937 gen(seed);
-    std::vector<ColorValue> v(static_cast<size_t>(w) * h);
-    for (ColorValue& c : v)
-        c = static_cast<ColorValue>(gen());
-    return v;
-}
-
 TEST_F(ImageWndImages, ConstructedEmpty) {
     EXPECT_EQ(wnd.m_nSrcWidth, 0);
     EXPECT_EQ(wnd.m_nSrcHeight, 0);
