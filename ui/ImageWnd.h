@@ -27,7 +27,9 @@ public:
     // The start of every paint: recolour and resample when the serials say so.
     void RefreshImages();
 
-    // Drag selection (ui/ImageWndDrag.cpp).
+    // Drag selection (ui/ImageWndDrag.cpp). The rubber band's steps: the first band at a press,
+    // a move to the mouse, and its removal at the release.
+    enum BandMode : int { kBandBegin = 1, kBandMove = 2, kBandEnd = 3 };
     void TrackBand(int nMode, CPoint point);
     void DrawXorRect(CRect rc);
     void RegionFromDrag(CPoint ptFrom, CPoint ptTo);
