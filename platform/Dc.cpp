@@ -20,6 +20,8 @@ constexpr int kComplexRegion = 3;
 // memory in proportion to their size.
 constexpr std::int64_t kMaxCircleRadius = 1 << 18;
 constexpr std::int64_t kMaxEllipseAxis = 1 << 14; // keeps the ellipse's decision terms in 64 bits
+// A wide pen's ring is held point by point, so its radius and width are kept to screen sizes.
+constexpr std::int64_t kMaxWideCircleRadius = 1 << 14;
 
 CRect Normalized(int x1, int y1, int x2, int y2) {
     return CRect(std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2));
@@ -177,6 +179,39 @@ void EllipsePoints(std::int64_t cx, std::int64_t cy, std::int64_t a, std::int64_
     }
 }
 
+// The largest x >= 0 with 4 x^2 + c < bound, or -1 when there is none; the square root only
+// guesses, the integer tests decide.
+std::int64_t MaxReach(std::int64_t c, std::int64_t bound) {
+    if (c >= bound)
+        return -1;
+    auto x = static_cast<std::int64_t>(std::sqrt(static_cast<double>(bound - c) / 4.0));
+    while (x > 0 && 4 * x * x + c >= bound)
+        --x;
+    while (4 * (x + 1) * (x + 1) + c < bound)
+        ++x;
+    return x;
+}
+
+// The pixels of a ring nWidth pixels wide centred on the circle of radius r about (cx, cy): those
+// whose centres lie at a distance d with r - nWidth / 2 <= d < r + nWidth / 2, in doubled units
+// so that every bound is an integer. Row by row, the ring is what the outer disc holds and the
+// inner disc does not.
+void RingPoints(std::int64_t cx, std::int64_t cy, std::int64_t r, std::int64_t nWidth,
+                std::vector<std::pair<std::int64_t, std::int64_t>>& pts) {
+    const std::int64_t inner = std::max<std::int64_t>(2 * r - nWidth, 0);
+    const std::int64_t outer = 2 * r + nWidth;
+    const std::int64_t reach = (outer + 1) / 2;
+    for (std::int64_t dy = -reach; dy <= reach; ++dy) {
+        const std::int64_t outerX = MaxReach(4 * dy * dy, outer * outer);
+        const std::int64_t innerX = MaxReach(4 * dy * dy, inner * inner);
+        for (std::int64_t dx = innerX + 1; dx <= outerX; ++dx) {
+            pts.emplace_back(cx + dx, cy + dy);
+            if (dx != 0)
+                pts.emplace_back(cx - dx, cy + dy);
+        }
+    }
+}
+
 // The counter-clockwise angle on the screen (y grows downwards) of (x, y) about (cx, cy), in [0, 2 pi).
 double ScreenAngle(double x, double y, double cx, double cy) {
     const double angle = std::atan2(cy - y, x - cx);
@@ -207,11 +242,21 @@ CGdiObject* GetStockObject(int fnObject) {
 
 CFont::~CFont() = default;
 
-BOOL CFont::CreatePointFont(int nPointSize, const char* lpszFaceName, CDC* /*pDC*/) {
+BOOL CPen::CreatePen(int nPenStyle, int nWidth, COLORREF crColor) {
+    if (nPenStyle != PS_SOLID || nWidth < 0)
+        return FALSE;
+    m_color = crColor;
+    m_nWidth = std::max(nWidth, 1);
+    return TRUE;
+}
+
+BOOL CFont::CreatePointFont(int nPointSize, const char* lpszFaceName, CDC* pDC) {
     if (m_nPixelHeight != 0 || nPointSize <= 0)
         return FALSE;
-    // Tenths of a point at 96 dots per inch, rounded to the nearest pixel: 70 gives 9.
-    m_nPixelHeight = static_cast<int>((static_cast<std::int64_t>(nPointSize) * 96 + 360) / 720);
+    // Tenths of a point at the context's dots per inch, rounded to the nearest pixel: 70 gives 9
+    // at 96 dots per inch.
+    const std::int64_t dpi = pDC != nullptr ? pDC->GetDeviceCaps(LOGPIXELSY) : 96;
+    m_nPixelHeight = static_cast<int>((static_cast<std::int64_t>(nPointSize) * dpi + 360) / 720);
     if (m_nPixelHeight == 0)
         m_nPixelHeight = 1;
     m_strFaceName = lpszFaceName != nullptr ? lpszFaceName : "";
@@ -231,6 +276,15 @@ CDC::CDC(DrawSurface surface)
       m_pBrush(GetStockObject(WHITE_BRUSH)), m_pFont(&Stock().defaultFont) {}
 
 CDC::~CDC() = default;
+
+int CDC::GetDeviceCaps(int nIndex) const {
+    return nIndex == LOGPIXELSX || nIndex == LOGPIXELSY ? m_nLogPixels : 0;
+}
+
+void CDC::SetLogPixels(int nDotsPerInch) {
+    if (nDotsPerInch > 0)
+        m_nLogPixels = nDotsPerInch;
+}
 
 int CDC::SelectClipRgn(std::nullptr_t) {
     m_excluded.clear();
@@ -427,7 +481,12 @@ BOOL CDC::Arc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4) {
     const std::int64_t cx = left + a;
     const std::int64_t cy = top + b;
     std::vector<std::pair<std::int64_t, std::int64_t>> pts;
-    if (a == b) {
+    const std::int64_t penWidth = m_pPen != nullptr ? m_pPen->m_nWidth : 1;
+    if (a == b && penWidth > 1) {
+        if (a > kMaxWideCircleRadius || penWidth > kMaxWideCircleRadius)
+            return FALSE;
+        RingPoints(cx, cy, a, penWidth, pts);
+    } else if (a == b) {
         if (a > kMaxCircleRadius)
             return FALSE;
         CirclePoints(cx, cy, a, pts);

@@ -76,9 +76,14 @@ QString StaticText(const char* text, DWORD marks) {
     return result;
 }
 
-QPixmap IconPixmap(UINT iconId, int nSize) {
+// The icon drawn for the screen's device pixels, so that it stays sharp on a scaled screen.
+QPixmap IconPixmap(UINT iconId, int nSize, double k) {
     const IconTemplate* pIcon = AfxFindIcon(iconId);
-    return pIcon != nullptr ? QPixmap::fromImage(AfxIconImage(*pIcon, nSize)) : QPixmap();
+    if (pIcon == nullptr)
+        return QPixmap();
+    QPixmap pixmap = QPixmap::fromImage(AfxIconImage(*pIcon, AfxToDevice(nSize, k)));
+    pixmap.setDevicePixelRatio(k);
+    return pixmap;
 }
 
 QPushButton* MakePushButton(const DialogControlTemplate& c, const QString& text, DialogWidget* pDialog) {
@@ -115,7 +120,7 @@ QWidget* MakeControl(const DialogControlTemplate& c, DialogWidget* pDialog, QBut
     }
     case DlgCtrlKind::StaticIcon: {
         auto* pLabel = new QLabel(pDialog);
-        pLabel->setPixmap(IconPixmap(c.iconId, kIconSize));
+        pLabel->setPixmap(IconPixmap(c.iconId, kIconSize, pDialog->devicePixelRatio()));
         return pLabel;
     }
     case DlgCtrlKind::AutoRadioButton: {

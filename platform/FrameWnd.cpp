@@ -110,9 +110,10 @@ void AddAccelerators(CFrameWnd* pFrame) {
     }
 }
 
+// Every size up to the largest a scaled screen asks for, so the icon is drawn, never enlarged.
 QIcon MakeIcon(const IconTemplate& icon) {
     QIcon result;
-    for (const int nSize : {16, 32, 48})
+    for (const int nSize : {16, 24, 32, 48, 64, 96, 128, 256})
         result.addPixmap(QPixmap::fromImage(AfxIconImage(icon, nSize)));
     return result;
 }

@@ -5,6 +5,7 @@ CPaintDC::CPaintDC(CWnd* pWnd) : CDC(AfxSurfaceOf(pWnd)), m_pWnd(pWnd) {
     // Beginning a paint validates the window; the update area is always the whole client area.
     pWnd->m_pImpl->bNeedsPaint = false;
     SetBaseClip(CRect(0, 0, m_surface.width, m_surface.height));
+    SetLogPixels(static_cast<int>(GetDpiForWindow(pWnd)));
 }
 
 CPaintDC::~CPaintDC() {

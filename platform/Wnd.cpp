@@ -42,14 +42,34 @@ void TakeCreateStruct(CWnd::Impl& d, const CREATESTRUCT& cs) {
     d.bNeedsPaint = true; // a new window is wholly invalid
 }
 
+// Places a child's widget at a client position and size in device pixels; returns the size it
+// gets, the nearest that the screen's ratio allows.
+CSize SetChildGeometry(CWnd* pWnd, int x, int y, int cx, int cy) {
+    const double k = AfxDeviceRatio(pWnd);
+    pWnd->m_pImpl->pWidget->setGeometry(AfxToLogical(x, k), AfxToLogical(y, k) + AfxParentInset(pWnd),
+                                        AfxToLogical(cx, k), AfxToLogical(cy, k));
+    return CSize(AfxToDevice(AfxToLogical(cx, k), k), AfxToDevice(AfxToLogical(cy, k), k));
+}
+
+// The same for a top-level window, whose menu bar comes on top of the client area.
+CSize SetTopLevelGeometry(CWnd* pWnd, int x, int y, int cx, int cy) {
+    CWnd::Impl& d = *pWnd->m_pImpl;
+    const double k = AfxDeviceRatio(pWnd);
+    const int nWidth = AfxToLogical(cx, k);
+    d.pWidget->setGeometry(AfxToLogical(x, k), AfxToLogical(y, k), nWidth, AfxToLogical(cy, k) + d.nTopInset);
+    if (d.pMenuBar != nullptr)
+        d.pMenuBar->setGeometry(0, 0, nWidth, d.nTopInset);
+    return CSize(AfxToDevice(nWidth, k), AfxToDevice(AfxToLogical(cy, k), k));
+}
+
 void PlaceChild(CWnd* pWnd, const CREATESTRUCT& cs) {
     CWnd::Impl& d = *pWnd->m_pImpl;
     d.pParent->m_pImpl->children.push_back(pWnd);
     d.x = cs.x;
     d.y = cs.y;
-    d.cx = std::max(cs.cx, 0);
-    d.cy = std::max(cs.cy, 0);
-    d.pWidget->setGeometry(d.x, d.y + AfxParentInset(pWnd), d.cx, d.cy);
+    const CSize size = SetChildGeometry(pWnd, cs.x, cs.y, std::max(cs.cx, 0), std::max(cs.cy, 0));
+    d.cx = size.cx;
+    d.cy = size.cy;
 }
 
 // An empty rectangle leaves the size to the system; otherwise, as with MoveWindow, the size asked
@@ -59,16 +79,17 @@ void PlaceTopLevel(CWnd* pWnd, const CREATESTRUCT& cs) {
     AfxWindows().topLevels.push_back(pWnd);
     d.pWidget->setWindowTitle(QString::fromStdString(d.text));
     if (cs.cx <= 0 || cs.cy <= 0) {
+        const double k = AfxDeviceRatio(pWnd);
         d.pWidget->resize(kDefaultWidth, kDefaultHeight);
-        d.cx = kDefaultWidth;
-        d.cy = std::max(kDefaultHeight - d.nTopInset, 0);
+        if (d.pMenuBar != nullptr)
+            d.pMenuBar->setGeometry(0, 0, kDefaultWidth, d.nTopInset);
+        d.cx = AfxToDevice(kDefaultWidth, k);
+        d.cy = AfxToDevice(std::max(kDefaultHeight - d.nTopInset, 0), k);
     } else {
-        d.cx = cs.cx;
-        d.cy = cs.cy;
-        d.pWidget->setGeometry(cs.x, cs.y, d.cx, d.cy + d.nTopInset);
+        const CSize size = SetTopLevelGeometry(pWnd, cs.x, cs.y, cs.cx, cs.cy);
+        d.cx = size.cx;
+        d.cy = size.cy;
     }
-    if (d.pMenuBar != nullptr)
-        d.pMenuBar->setGeometry(0, 0, d.cx, d.nTopInset);
 }
 
 void CreateNativeWidget(CWnd* pWnd, const CREATESTRUCT& cs) {
@@ -345,17 +366,16 @@ void CWnd::MoveWindow(int x, int y, int nWidth, int nHeight, BOOL bRepaint) {
         d.cy = nHeight;
         return;
     }
+    // The size is the client area's, the nearest the screen's ratio allows.
+    CSize size;
     if (d.pParent != nullptr) {
         d.x = x;
         d.y = y;
-        d.pWidget->setGeometry(x, y + AfxParentInset(this), nWidth, nHeight);
+        size = SetChildGeometry(this, x, y, nWidth, nHeight);
     } else {
-        // The size is the client area's; the menu bar comes on top of it.
-        d.pWidget->setGeometry(x, y, nWidth, nHeight + d.nTopInset);
-        if (d.pMenuBar != nullptr)
-            d.pMenuBar->setGeometry(0, 0, nWidth, d.nTopInset);
+        size = SetTopLevelGeometry(this, x, y, nWidth, nHeight);
     }
-    AfxApplyClientSize(this, nWidth, nHeight);
+    AfxApplyClientSize(this, size.cx, size.cy);
     if (bRepaint)
         AfxShowSurface(this);
 }

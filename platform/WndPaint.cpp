@@ -127,7 +127,9 @@ void CWnd::UpdateWindow() {
 CDC* CWnd::GetDC() {
     if (m_pImpl->pWidget == nullptr)
         return nullptr;
-    return new CDC(AfxSurfaceOf(this));
+    auto* pDC = new CDC(AfxSurfaceOf(this));
+    pDC->SetLogPixels(static_cast<int>(GetDpiForWindow(this)));
+    return pDC;
 }
 
 int CWnd::ReleaseDC(CDC* pDC) {

@@ -112,6 +112,14 @@ int AfxParentInset(const CWnd* pWnd);
 // Sends WM_SETFOCUS to pWnd, naming the window that had the focus.
 void AfxSendSetFocus(CWnd* pWnd, CWnd* pPrevious);
 
+// Device pixels per logical pixel where the window is shown: the widget's ratio, else the primary
+// screen's, else 1 (WndWidget.cpp). Windows work in device pixels; Qt places widgets in logical ones.
+double AfxDeviceRatio(const CWnd* pWnd);
+// A logical length in device pixels, rounded as Qt maps a widget's geometry to the screen.
+int AfxToDevice(int nLogical, double k);
+// A device length in logical pixels, the nearest that Qt can place.
+int AfxToLogical(int nDevice, double k);
+
 // The native widget (WndWidget.cpp): made for pWnd inside pParent (null for a top-level window),
 // and cut loose from its window when the window is destroyed while the widget lives on a little.
 QWidget* AfxCreateNativeWidget(CWnd* pWnd, QWidget* pParent);

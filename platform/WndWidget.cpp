@@ -13,6 +13,8 @@
 #include <QResizeEvent>
 #include <QWidget>
 
+#include <cmath>
+
 namespace {
 void OnFocusIn(CWnd* pWnd) {
     AfxWindowRegistry& windows = AfxWindows();
@@ -30,13 +32,14 @@ void RouteMouse(CWnd* pWnd, QMouseEvent* pEvent, UINT message) {
         return;
     CWnd* pCapture = AfxWindows().pCapture;
     CWnd* pTarget = pWnd;
-    QPoint pos = pEvent->position().toPoint();
-    if (pCapture != nullptr && pCapture != pWnd && pCapture->m_pImpl->pWidget != nullptr) {
+    if (pCapture != nullptr && pCapture != pWnd && pCapture->m_pImpl->pWidget != nullptr)
         pTarget = pCapture;
-        pos = pTarget->m_pImpl->pWidget->mapFromGlobal(pEvent->globalPosition().toPoint());
-    }
+    // Positions are logical; the global one keeps the fraction that the device pixel under the
+    // mouse gives, where the widget's own is rounded to whole logical pixels.
+    const QPointF pos = pTarget->m_pImpl->pWidget->mapFromGlobal(pEvent->globalPosition());
     const CWnd::Impl& d = *pTarget->m_pImpl;
-    const CPoint point(pos.x(), pos.y() - d.nTopInset);
+    const double k = AfxDeviceRatio(pTarget);
+    const CPoint point(qRound(pos.x() * k), qRound(pos.y() * k) - AfxToDevice(d.nTopInset, k));
     if (pCapture == nullptr && !CRect(0, 0, d.cx, d.cy).PtInRect(point))
         return;
     if (message == WM_LBUTTONDBLCLK && (d.classStyle & CS_DBLCLKS) == 0)
@@ -54,7 +57,9 @@ void OnNativeResize(CWnd* pWnd) {
     QWidget* pWidget = d.pWidget;
     if (d.pMenuBar != nullptr)
         d.pMenuBar->setGeometry(0, 0, pWidget->width(), d.nTopInset);
-    AfxApplyClientSize(pWnd, pWidget->width(), pWidget->height() - d.nTopInset);
+    const double k = AfxDeviceRatio(pWnd);
+    AfxApplyClientSize(pWnd, AfxToDevice(pWidget->width(), k),
+                       AfxToDevice(pWidget->height() - d.nTopInset, k));
 }
 
 // The drawing code writes 0x00RRGGBB and leaves the top byte 0, which Qt reads as alpha. A backing
@@ -108,12 +113,20 @@ protected:
             if (m_pWnd == nullptr)
                 return;
         }
-        const QRect rcSurface = pEvent->rect()
-                                    .translated(0, -d.nTopInset)
+        // The surface holds device pixels and reaches the screen one to one at any ratio: the
+        // update area is widened to whole device pixels and the copy laid there at the ratio.
+        const double k = AfxDeviceRatio(m_pWnd);
+        const QRectF rcUpdate = QRectF(pEvent->rect()).translated(0, -d.nTopInset);
+        const QRect rcSurface = QRect(QPoint(static_cast<int>(std::floor(rcUpdate.left() * k)),
+                                             static_cast<int>(std::floor(rcUpdate.top() * k))),
+                                      QPoint(static_cast<int>(std::ceil(rcUpdate.right() * k)) - 1,
+                                             static_cast<int>(std::ceil(rcUpdate.bottom() * k)) - 1))
                                     .intersected(QRect(0, 0, d.surface.width, d.surface.height));
         if (!rcSurface.isEmpty()) {
+            QImage copy = OpaqueCopy(d.surface, rcSurface);
+            copy.setDevicePixelRatio(k);
             QPainter painter(this);
-            painter.drawImage(rcSurface.topLeft() + QPoint(0, d.nTopInset), OpaqueCopy(d.surface, rcSurface));
+            painter.drawImage(QPointF(rcSurface.left() / k, rcSurface.top() / k + d.nTopInset), copy);
         }
     }
     void resizeEvent(QResizeEvent*) override {
@@ -147,6 +160,9 @@ protected:
         // Activating a window gives it the keyboard focus unless one of its windows holds it.
         if (pEvent->type() == QEvent::WindowActivate && m_pWnd != nullptr && isWindow())
             AfxRestoreFocus(this);
+        // On a screen of another ratio the same logical size is another client size in device pixels.
+        if (pEvent->type() == QEvent::ScreenChangeInternal && m_pWnd != nullptr)
+            OnNativeResize(m_pWnd);
         return bResult;
     }
     void closeEvent(QCloseEvent* pEvent) override {
@@ -159,6 +175,26 @@ protected:
     }
 };
 } // namespace
+
+double AfxDeviceRatio(const CWnd* pWnd) {
+    if (pWnd != nullptr && pWnd->m_pImpl->pWidget != nullptr)
+        return pWnd->m_pImpl->pWidget->devicePixelRatio();
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr)
+        return qApp->devicePixelRatio();
+    return 1.0;
+}
+
+int AfxToDevice(int nLogical, double k) {
+    return qRound(nLogical * k);
+}
+
+int AfxToLogical(int nDevice, double k) {
+    return qRound(nDevice / k);
+}
+
+UINT GetDpiForWindow(const CWnd* pWnd) {
+    return static_cast<UINT>(qRound(USER_DEFAULT_SCREEN_DPI * AfxDeviceRatio(pWnd)));
+}
 
 QWidget* AfxCreateNativeWidget(CWnd* pWnd, QWidget* pParent) {
     return new AfxWndWidget(pWnd, pParent);

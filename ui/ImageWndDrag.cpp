@@ -52,11 +52,8 @@ void CImageWnd::DrawXorRect(CRect rc) {
         return;
     pDC->SetROP2(R2_XORPEN);
     CGdiObject* pOldPen = pDC->SelectStockObject(WHITE_PEN);
-    pDC->MoveTo(rc.left, rc.top);
-    pDC->LineTo(rc.right, rc.top);
-    pDC->LineTo(rc.right, rc.bottom);
-    pDC->LineTo(rc.left, rc.bottom);
-    pDC->LineTo(rc.left, rc.top);
+    // One pixel wide on a 96-dpi screen; drawing the same band again restores every pixel.
+    DrawOutline(*pDC, rc, Scaled(1));
     pDC->SelectObject(pOldPen);
     ReleaseDC(pDC);
 }

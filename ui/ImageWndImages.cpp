@@ -308,11 +308,13 @@ void CImageWnd::ResampleDisplayFrom(std::int32_t* pColoredRows) {
     const std::size_t rowPixels = static_cast<std::size_t>(dispW);
 
     if (m_pColors == nullptr) {
-        // The placeholder: 10 x 10 squares from the bottom-left corner, which is black.
+        // The placeholder: squares of 10 pixels of a 96-dpi screen from the bottom-left corner,
+        // which is black.
+        const std::int32_t nSquare = Scaled(10);
         for (std::int32_t i = 0; i < dispH; ++i) {
             std::uint32_t* pRow = m_pDisplay + static_cast<std::size_t>(i) * rowPixels;
             for (std::int32_t j = 0; j < dispW; ++j)
-                pRow[j] = ((i / 10 + j / 10) % 2) != 0 ? 0x404040u : 0x000000u;
+                pRow[j] = ((i / nSquare + j / nSquare) % 2) != 0 ? 0x404040u : 0x000000u;
         }
         return;
     }
@@ -384,6 +386,9 @@ void CImageWnd::OnSize(UINT nType, int cx, int cy) {
     (void)cx;
     (void)cy;
     Default();
+    // The margins are 20 pixels of a 96-dpi screen; a new size may come from a screen of another ratio.
+    m_nMarginX = Scaled(20);
+    m_nMarginY = Scaled(20);
     // The layout serial never moves, so falling behind it is what asks the next paint to resample.
     --m_nSeenLayout;
     InvalidateRect(nullptr, TRUE);
