@@ -212,6 +212,30 @@ void RingPoints(std::int64_t cx, std::int64_t cy, std::int64_t r, std::int64_t n
     }
 }
 
+// The pixels of the whole ellipse with semi-axes a and b about (cx, cy), each once; a wide pen
+// makes a circle a ring. False for a curve too large to draw.
+bool CurvePoints(std::int64_t cx, std::int64_t cy, std::int64_t a, std::int64_t b, std::int64_t penWidth,
+                 std::vector<std::pair<std::int64_t, std::int64_t>>& pts) {
+    if (a == b && penWidth > 1) {
+        if (a > kMaxWideCircleRadius || penWidth > kMaxWideCircleRadius)
+            return false;
+        RingPoints(cx, cy, a, penWidth, pts);
+    } else if (a == b) {
+        if (a > kMaxCircleRadius)
+            return false;
+        CirclePoints(cx, cy, a, pts);
+    } else {
+        if (a > kMaxEllipseAxis || b > kMaxEllipseAxis)
+            return false;
+        EllipsePoints(cx, cy, a, b, pts);
+    }
+    // The symmetric copies meet at the axes and diagonals; each pixel must be drawn only once so
+    // that an XOR pen drawn twice restores it.
+    std::sort(pts.begin(), pts.end());
+    pts.erase(std::unique(pts.begin(), pts.end()), pts.end());
+    return true;
+}
+
 // The counter-clockwise angle on the screen (y grows downwards) of (x, y) about (cx, cy), in [0, 2 pi).
 double ScreenAngle(double x, double y, double cx, double cy) {
     const double angle = std::atan2(cy - y, x - cx);
@@ -481,24 +505,8 @@ BOOL CDC::Arc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4) {
     const std::int64_t cx = left + a;
     const std::int64_t cy = top + b;
     std::vector<std::pair<std::int64_t, std::int64_t>> pts;
-    const std::int64_t penWidth = m_pPen != nullptr ? m_pPen->m_nWidth : 1;
-    if (a == b && penWidth > 1) {
-        if (a > kMaxWideCircleRadius || penWidth > kMaxWideCircleRadius)
-            return FALSE;
-        RingPoints(cx, cy, a, penWidth, pts);
-    } else if (a == b) {
-        if (a > kMaxCircleRadius)
-            return FALSE;
-        CirclePoints(cx, cy, a, pts);
-    } else {
-        if (a > kMaxEllipseAxis || b > kMaxEllipseAxis)
-            return FALSE;
-        EllipsePoints(cx, cy, a, b, pts);
-    }
-    // The symmetric copies meet at the axes and diagonals; each pixel must be drawn only once so
-    // that an XOR pen drawn twice restores it.
-    std::sort(pts.begin(), pts.end());
-    pts.erase(std::unique(pts.begin(), pts.end()), pts.end());
+    if (!CurvePoints(cx, cy, a, b, m_pPen != nullptr ? m_pPen->m_nWidth : 1, pts))
+        return FALSE;
 
     const bool whole = x3 == x4 && y3 == y4;
     const double startAngle = ScreenAngle(x3, y3, static_cast<double>(cx), static_cast<double>(cy));
