@@ -1,6 +1,8 @@
 // The software drawing context: clipping, stock objects, rectangles, lines, circles and bitmap copies.
 #include "platform/Dc.h"
 
+#include "platform/WndPrivate.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -18,11 +20,8 @@ constexpr int kComplexRegion = 3;
 // memory in proportion to their size.
 constexpr std::int64_t kMaxCircleRadius = 1 << 18;
 constexpr std::int64_t kMaxEllipseAxis = 1 << 14; // keeps the ellipse's decision terms in 64 bits
-
-// A COLORREF (0x00BBGGRR) as a surface pixel (0x00RRGGBB).
-std::uint32_t ToSurface(COLORREF cr) {
-    return ((cr & 0xFFu) << 16) | (cr & 0xFF00u) | ((cr >> 16) & 0xFFu);
-}
+// A wide pen's ring is held point by point, so its radius and width are kept to screen sizes.
+constexpr std::int64_t kMaxWideCircleRadius = 1 << 14;
 
 CRect Normalized(int x1, int y1, int x2, int y2) {
     return CRect(std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2));
@@ -180,6 +179,63 @@ void EllipsePoints(std::int64_t cx, std::int64_t cy, std::int64_t a, std::int64_
     }
 }
 
+// The largest x >= 0 with 4 x^2 + c < bound, or -1 when there is none; the square root only
+// guesses, the integer tests decide.
+std::int64_t MaxReach(std::int64_t c, std::int64_t bound) {
+    if (c >= bound)
+        return -1;
+    auto x = static_cast<std::int64_t>(std::sqrt(static_cast<double>(bound - c) / 4.0));
+    while (x > 0 && 4 * x * x + c >= bound)
+        --x;
+    while (4 * (x + 1) * (x + 1) + c < bound)
+        ++x;
+    return x;
+}
+
+// The pixels of a ring nWidth pixels wide centred on the circle of radius r about (cx, cy): those
+// whose centres lie at a distance d with r - nWidth / 2 <= d < r + nWidth / 2, in doubled units
+// so that every bound is an integer. Row by row, the ring is what the outer disc holds and the
+// inner disc does not.
+void RingPoints(std::int64_t cx, std::int64_t cy, std::int64_t r, std::int64_t nWidth,
+                std::vector<std::pair<std::int64_t, std::int64_t>>& pts) {
+    const std::int64_t inner = std::max<std::int64_t>(2 * r - nWidth, 0);
+    const std::int64_t outer = 2 * r + nWidth;
+    const std::int64_t reach = (outer + 1) / 2;
+    for (std::int64_t dy = -reach; dy <= reach; ++dy) {
+        const std::int64_t outerX = MaxReach(4 * dy * dy, outer * outer);
+        const std::int64_t innerX = MaxReach(4 * dy * dy, inner * inner);
+        for (std::int64_t dx = innerX + 1; dx <= outerX; ++dx) {
+            pts.emplace_back(cx + dx, cy + dy);
+            if (dx != 0)
+                pts.emplace_back(cx - dx, cy + dy);
+        }
+    }
+}
+
+// The pixels of the whole ellipse with semi-axes a and b about (cx, cy), each once; a wide pen
+// makes a circle a ring. False for a curve too large to draw.
+bool CurvePoints(std::int64_t cx, std::int64_t cy, std::int64_t a, std::int64_t b, std::int64_t penWidth,
+                 std::vector<std::pair<std::int64_t, std::int64_t>>& pts) {
+    if (a == b && penWidth > 1) {
+        if (a > kMaxWideCircleRadius || penWidth > kMaxWideCircleRadius)
+            return false;
+        RingPoints(cx, cy, a, penWidth, pts);
+    } else if (a == b) {
+        if (a > kMaxCircleRadius)
+            return false;
+        CirclePoints(cx, cy, a, pts);
+    } else {
+        if (a > kMaxEllipseAxis || b > kMaxEllipseAxis)
+            return false;
+        EllipsePoints(cx, cy, a, b, pts);
+    }
+    // The symmetric copies meet at the axes and diagonals; each pixel must be drawn only once so
+    // that an XOR pen drawn twice restores it.
+    std::sort(pts.begin(), pts.end());
+    pts.erase(std::unique(pts.begin(), pts.end()), pts.end());
+    return true;
+}
+
 // The counter-clockwise angle on the screen (y grows downwards) of (x, y) about (cx, cy), in [0, 2 pi).
 double ScreenAngle(double x, double y, double cx, double cy) {
     const double angle = std::atan2(cy - y, x - cx);
@@ -210,11 +266,21 @@ CGdiObject* GetStockObject(int fnObject) {
 
 CFont::~CFont() = default;
 
-BOOL CFont::CreatePointFont(int nPointSize, const char* lpszFaceName, CDC* /*pDC*/) {
+BOOL CPen::CreatePen(int nPenStyle, int nWidth, COLORREF crColor) {
+    if (nPenStyle != PS_SOLID || nWidth < 0)
+        return FALSE;
+    m_color = crColor;
+    m_nWidth = std::max(nWidth, 1);
+    return TRUE;
+}
+
+BOOL CFont::CreatePointFont(int nPointSize, const char* lpszFaceName, CDC* pDC) {
     if (m_nPixelHeight != 0 || nPointSize <= 0)
         return FALSE;
-    // Tenths of a point at 96 dots per inch, rounded to the nearest pixel: 70 gives 9.
-    m_nPixelHeight = static_cast<int>((static_cast<std::int64_t>(nPointSize) * 96 + 360) / 720);
+    // Tenths of a point at the context's dots per inch, rounded to the nearest pixel: 70 gives 9
+    // at 96 dots per inch.
+    const std::int64_t dpi = pDC != nullptr ? pDC->GetDeviceCaps(LOGPIXELSY) : 96;
+    m_nPixelHeight = static_cast<int>((static_cast<std::int64_t>(nPointSize) * dpi + 360) / 720);
     if (m_nPixelHeight == 0)
         m_nPixelHeight = 1;
     m_strFaceName = lpszFaceName != nullptr ? lpszFaceName : "";
@@ -234,6 +300,15 @@ CDC::CDC(DrawSurface surface)
       m_pBrush(GetStockObject(WHITE_BRUSH)), m_pFont(&Stock().defaultFont) {}
 
 CDC::~CDC() = default;
+
+int CDC::GetDeviceCaps(int nIndex) const {
+    return nIndex == LOGPIXELSX || nIndex == LOGPIXELSY ? m_nLogPixels : 0;
+}
+
+void CDC::SetLogPixels(int nDotsPerInch) {
+    if (nDotsPerInch > 0)
+        m_nLogPixels = nDotsPerInch;
+}
 
 int CDC::SelectClipRgn(std::nullptr_t) {
     m_excluded.clear();
@@ -320,7 +395,7 @@ std::uint32_t CDC::GetPixel32(int x, int y) const {
 BOOL CDC::SetPixelV(int x, int y, COLORREF crColor) {
     if (!IsVisible(x, y))
         return FALSE;
-    m_surface.bits[static_cast<std::ptrdiff_t>(y) * m_surface.pitch + x] = ToSurface(crColor);
+    m_surface.bits[static_cast<std::ptrdiff_t>(y) * m_surface.pitch + x] = AfxSurfaceColor(crColor);
     return TRUE;
 }
 
@@ -328,7 +403,7 @@ void CDC::PlotPen(int x, int y) {
     if (m_pPen == nullptr || m_pPen->m_bNull || !IsVisible(x, y))
         return;
     std::uint32_t& pixel = m_surface.bits[static_cast<std::ptrdiff_t>(y) * m_surface.pitch + x];
-    const std::uint32_t color = ToSurface(m_pPen->m_color);
+    const std::uint32_t color = AfxSurfaceColor(m_pPen->m_color);
     pixel = m_nRop == R2_XORPEN ? pixel ^ color : color;
 }
 
@@ -343,7 +418,7 @@ BOOL CDC::Rectangle(int x1, int y1, int x2, int y2) {
     const bool hasBrush = m_pBrush != nullptr && !m_pBrush->m_bNull;
     if (hasPen) {
         // The one-pixel outline covers the border pixels, each once; the brush fills what is inside.
-        const std::uint32_t pen = ToSurface(m_pPen->m_color);
+        const std::uint32_t pen = AfxSurfaceColor(m_pPen->m_color);
         FillRect(m_surface, clipper, CRect(rc.left, rc.top, rc.right, rc.top + 1), pen, m_nRop);
         if (rc.Height() > 1)
             FillRect(m_surface, clipper, CRect(rc.left, rc.bottom - 1, rc.right, rc.bottom), pen, m_nRop);
@@ -353,11 +428,11 @@ BOOL CDC::Rectangle(int x1, int y1, int x2, int y2) {
                      m_nRop);
         if (hasBrush)
             FillRect(m_surface, clipper, CRect(rc.left + 1, rc.top + 1, rc.right - 1, rc.bottom - 1),
-                     ToSurface(m_pBrush->m_color), m_nRop);
+                     AfxSurfaceColor(m_pBrush->m_color), m_nRop);
     } else if (hasBrush) {
         // Without a pen the filled area is one pixel smaller each way, as the classic GDI does it.
         FillRect(m_surface, clipper, CRect(rc.left, rc.top, rc.right - 1, rc.bottom - 1),
-                 ToSurface(m_pBrush->m_color), m_nRop);
+                 AfxSurfaceColor(m_pBrush->m_color), m_nRop);
     }
     return TRUE;
 }
@@ -430,19 +505,8 @@ BOOL CDC::Arc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4) {
     const std::int64_t cx = left + a;
     const std::int64_t cy = top + b;
     std::vector<std::pair<std::int64_t, std::int64_t>> pts;
-    if (a == b) {
-        if (a > kMaxCircleRadius)
-            return FALSE;
-        CirclePoints(cx, cy, a, pts);
-    } else {
-        if (a > kMaxEllipseAxis || b > kMaxEllipseAxis)
-            return FALSE;
-        EllipsePoints(cx, cy, a, b, pts);
-    }
-    // The symmetric copies meet at the axes and diagonals; each pixel must be drawn only once so
-    // that an XOR pen drawn twice restores it.
-    std::sort(pts.begin(), pts.end());
-    pts.erase(std::unique(pts.begin(), pts.end()), pts.end());
+    if (!CurvePoints(cx, cy, a, b, m_pPen != nullptr ? m_pPen->m_nWidth : 1, pts))
+        return FALSE;
 
     const bool whole = x3 == x4 && y3 == y4;
     const double startAngle = ScreenAngle(x3, y3, static_cast<double>(cx), static_cast<double>(cy));
@@ -467,88 +531,95 @@ BOOL CDC::Arc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4) {
     return TRUE;
 }
 
+namespace {
+// The source and destination rectangles of a bitmap copy, with positive extents; a mirrored
+// axis is read from its far end.
+struct BlitRects {
+    std::int64_t dx0, dy0, dw, dh; // destination
+    std::int64_t sx0, sy0, sw, sh; // source, rows counted from the top of the source rectangle
+    bool flipX = false, flipY = false;
+};
+
+// A negative extent mirrors, as in the classic call: the origin moves to the other end.
+void Unmirror(std::int64_t& origin, std::int64_t& extent, bool& flip) {
+    if (extent < 0) {
+        origin += extent;
+        extent = -extent;
+        flip = !flip;
+    }
+}
+
+BlitRects MakeBlitRects(int xDest, int yDest, int nDestWidth, int nDestHeight, int xSrc, int ySrc,
+                        int nSrcWidth, int nSrcHeight) {
+    BlitRects r{xDest, yDest, nDestWidth, nDestHeight, xSrc, ySrc, nSrcWidth, nSrcHeight};
+    Unmirror(r.dx0, r.dw, r.flipX);
+    Unmirror(r.dy0, r.dh, r.flipY);
+    Unmirror(r.sx0, r.sw, r.flipX);
+    Unmirror(r.sy0, r.sh, r.flipY);
+    return r;
+}
+
+// Only 32-bit uncompressed pixels with a width and a height can be copied.
+bool IsCopyableDib(const BITMAPINFOHEADER& header) {
+    return header.biBitCount == 32 && header.biCompression == BI_RGB && header.biWidth > 0 &&
+           header.biHeight != 0;
+}
+
+// Nearest neighbour: destination step i of n samples source step (2i + 1) * m / (2n), which is
+// step i itself when the extents are equal.
+std::int64_t NearestStep(std::int64_t i, std::int64_t m, std::int64_t n, bool flip) {
+    const std::int64_t k = ((2 * i + 1) * m) / (2 * n);
+    return flip ? m - 1 - k : k;
+}
+
+// Copies destination columns [x0, x1) of one row from the source line, top bytes cleared.
+void CopySpan(const BlitRects& r, const std::uint32_t* line, std::int64_t dibWidth, std::uint32_t* out,
+              int x0, int x1) {
+    const bool bOneToOne = r.sw == r.dw && !r.flipX;
+    for (std::int64_t x = x0; x < x1; ++x) {
+        // The 1:1 copy of a window's image takes the source column at the same offset.
+        const std::int64_t srcCol =
+            r.sx0 + (bOneToOne ? x - r.dx0 : NearestStep(x - r.dx0, r.sw, r.dw, r.flipX));
+        if (srcCol >= 0 && srcCol < dibWidth)
+            out[x] = line[srcCol] & 0x00FFFFFFu;
+    }
+}
+} // namespace
+
 int CDC::StretchDIBits(int xDest, int yDest, int nDestWidth, int nDestHeight, int xSrc, int ySrc,
                        int nSrcWidth, int nSrcHeight, const void* lpBits, const BITMAPINFO* lpBitsInfo,
                        UINT iUsage, DWORD dwRop) {
     if (lpBits == nullptr || lpBitsInfo == nullptr || m_surface.bits == nullptr || iUsage != DIB_RGB_COLORS ||
-        dwRop != SRCCOPY)
-        return 0;
-    const BITMAPINFOHEADER& header = lpBitsInfo->bmiHeader;
-    if (header.biBitCount != 32 || header.biCompression != BI_RGB || header.biWidth <= 0 ||
-        header.biHeight == 0)
+        dwRop != SRCCOPY || !IsCopyableDib(lpBitsInfo->bmiHeader))
         return 0;
     if (nDestWidth == 0 || nDestHeight == 0 || nSrcWidth == 0 || nSrcHeight == 0)
         return 0;
+    const BITMAPINFOHEADER& header = lpBitsInfo->bmiHeader;
     const std::int64_t dibWidth = header.biWidth;
     const bool bottomUp = header.biHeight > 0;
     const std::int64_t dibHeight = bottomUp ? header.biHeight : -static_cast<std::int64_t>(header.biHeight);
-
-    // Negative extents mirror, as in the classic call; after this every extent is positive.
-    std::int64_t dx0 = xDest, dy0 = yDest, dw = nDestWidth, dh = nDestHeight;
-    std::int64_t sx0 = xSrc, sy0 = ySrc, sw = nSrcWidth, sh = nSrcHeight;
-    bool flipX = false, flipY = false;
-    if (dw < 0) {
-        dx0 += dw;
-        dw = -dw;
-        flipX = !flipX;
-    }
-    if (dh < 0) {
-        dy0 += dh;
-        dh = -dh;
-        flipY = !flipY;
-    }
-    if (sw < 0) {
-        sx0 += sw;
-        sw = -sw;
-        flipX = !flipX;
-    }
-    if (sh < 0) {
-        sy0 += sh;
-        sh = -sh;
-        flipY = !flipY;
-    }
+    const BlitRects r =
+        MakeBlitRects(xDest, yDest, nDestWidth, nDestHeight, xSrc, ySrc, nSrcWidth, nSrcHeight);
 
     const auto* src = static_cast<const std::uint32_t*>(lpBits);
     SpanClipper clipper(m_surface, m_rcBase, m_excluded);
     const CRect& box = clipper.Box();
-    const std::int64_t rowFirst = std::max<std::int64_t>(dy0, box.top);
-    const std::int64_t rowLast = std::min<std::int64_t>(dy0 + dh, box.bottom);
-    const std::int64_t colFirst = std::max<std::int64_t>(dx0, box.left);
-    const std::int64_t colLast = std::min<std::int64_t>(dx0 + dw, box.right);
+    const std::int64_t rowFirst = std::max<std::int64_t>(r.dy0, box.top);
+    const std::int64_t rowLast = std::min<std::int64_t>(r.dy0 + r.dh, box.bottom);
+    const std::int64_t colFirst = std::max<std::int64_t>(r.dx0, box.left);
+    const std::int64_t colLast = std::min<std::int64_t>(r.dx0 + r.dw, box.right);
     if (colFirst >= colLast)
-        return static_cast<int>(sh);
+        return static_cast<int>(r.sh);
     for (std::int64_t y = rowFirst; y < rowLast; ++y) {
-        // Nearest neighbour: destination line i samples source line (2i + 1) * sh / (2 dh), which is
-        // line i itself when the heights are equal. Source lines count from the top of the source
-        // rectangle; a bottom-up bitmap keeps its top line last in memory.
-        std::int64_t k = ((2 * (y - dy0) + 1) * sh) / (2 * dh);
-        if (flipY)
-            k = sh - 1 - k;
-        const std::int64_t srcRow = bottomUp ? sy0 + sh - 1 - k : sy0 + k;
+        // A bottom-up bitmap keeps the source rectangle's top line last in memory.
+        const std::int64_t k = NearestStep(y - r.dy0, r.sh, r.dh, r.flipY);
+        const std::int64_t srcRow = bottomUp ? r.sy0 + r.sh - 1 - k : r.sy0 + k;
         if (srcRow < 0 || srcRow >= dibHeight)
             continue;
         const std::uint32_t* line = src + srcRow * dibWidth;
         std::uint32_t* out = m_surface.bits + y * m_surface.pitch;
         clipper.ForEachSpan(static_cast<int>(y), static_cast<int>(colFirst), static_cast<int>(colLast),
-                            [&](int x0, int x1) {
-                                if (sw == dw && !flipX) {
-                                    // The 1:1 copy of a window's image: source column = offset.
-                                    for (std::int64_t x = x0; x < x1; ++x) {
-                                        const std::int64_t srcCol = sx0 + (x - dx0);
-                                        if (srcCol >= 0 && srcCol < dibWidth)
-                                            out[x] = line[srcCol] & 0x00FFFFFFu;
-                                    }
-                                    return;
-                                }
-                                for (std::int64_t x = x0; x < x1; ++x) {
-                                    std::int64_t j = ((2 * (x - dx0) + 1) * sw) / (2 * dw);
-                                    if (flipX)
-                                        j = sw - 1 - j;
-                                    const std::int64_t srcCol = sx0 + j;
-                                    if (srcCol >= 0 && srcCol < dibWidth)
-                                        out[x] = line[srcCol] & 0x00FFFFFFu;
-                                }
-                            });
+                            [&](int x0, int x1) { CopySpan(r, line, dibWidth, out, x0, x1); });
     }
-    return static_cast<int>(sh);
+    return static_cast<int>(r.sh);
 }

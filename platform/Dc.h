@@ -60,6 +60,13 @@ struct BITMAPINFO {
     RGBQUAD bmiColors[1];
 };
 
+// Pen styles.
+inline constexpr int PS_SOLID = 0;
+
+// Device capabilities.
+inline constexpr int LOGPIXELSX = 88;
+inline constexpr int LOGPIXELSY = 90;
+
 // Pens, brushes and fonts. Stock objects live for the whole program and need no deletion.
 class CGdiObject {
 public:
@@ -68,12 +75,16 @@ public:
     Kind m_kind = Kind::None;
     COLORREF m_color = 0; // pen and brush colour
     bool m_bNull = false; // NULL_PEN, NULL_BRUSH
+    int m_nWidth = 1;     // pen width in pixels
     virtual BOOL DeleteObject() { return TRUE; }
 };
 
 class CPen : public CGdiObject {
 public:
     CPen() { m_kind = Kind::Pen; }
+    // A solid pen nWidth pixels wide (0 counts as 1). Lines are drawn one pixel wide whatever the
+    // width; a whole circle drawn by Arc becomes a ring nWidth pixels wide, centred on the circle.
+    BOOL CreatePen(int nPenStyle, int nWidth, COLORREF crColor);
 };
 
 class CBrush : public CGdiObject {
@@ -87,8 +98,8 @@ class CFont : public CGdiObject {
 public:
     CFont() { m_kind = Kind::Font; }
     ~CFont() override;
-    // nPointSize in tenths of a point, sized for a 96-dpi screen; the face name is matched by the
-    // layer's font substitutions ("Arial" by a metric-compatible sans serif).
+    // nPointSize in tenths of a point, sized for pDC's dots per inch (96 without a context); the
+    // face name is matched by the layer's font substitutions ("Arial" by a metric-compatible sans serif).
     BOOL CreatePointFont(int nPointSize, const char* lpszFaceName, CDC* pDC = nullptr);
     BOOL DeleteObject() override;
 
@@ -117,6 +128,10 @@ public:
     CDC& operator=(const CDC&) = delete;
 
     const DrawSurface& Surface() const { return m_surface; }
+
+    // LOGPIXELSX and LOGPIXELSY: the dots per inch of the screen the surface is shown on.
+    int GetDeviceCaps(int nIndex) const;
+    void SetLogPixels(int nDotsPerInch);
 
     // Clip: with a null region, the base area (the paint's update area, else the surface).
     int SelectClipRgn(std::nullptr_t);
@@ -169,6 +184,7 @@ protected:
     COLORREF m_crBk = RGB(255, 255, 255);
     int m_nBkMode = OPAQUE;
     CPoint m_ptCurrent;
+    int m_nLogPixels = 96;
 };
 
 // The context of one paint of a window: it draws on the window's backing surface with the base

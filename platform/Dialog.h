@@ -76,12 +76,18 @@ public:
     // drive it; null for none.
     static void SetModalHook(std::function<void(CDialog&)> hook);
 
+    struct DialogState; // the layer's state of a running modal loop
+
 protected:
     UINT m_nIDTemplate;
     CWnd* m_pParentWnd;
     int m_nModalResult = -1;
 
     DECLARE_MESSAGE_MAP()
+
+private:
+    // Shows the dialog and runs its loop until EndDialog or the program's end.
+    void RunModalLoop(DialogState& state);
 };
 
 // A modal message box with the application's title as caption; returns IDOK.

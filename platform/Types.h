@@ -16,6 +16,19 @@ using COLORREF = std::uint32_t;
 inline constexpr BOOL TRUE = 1;
 inline constexpr BOOL FALSE = 0;
 
+// nNumber x nNumerator / nDenominator in 64 bits, rounded to the nearest integer with halves away
+// from zero, as the classic MulDiv does it (dialog units, sizes scaled to a screen's dots per inch);
+// -1 for a zero denominator or a result that an int cannot hold.
+constexpr int MulDiv(int nNumber, int nNumerator, int nDenominator) {
+    if (nDenominator == 0)
+        return -1;
+    const long long p = static_cast<long long>(nNumber) * nNumerator;
+    const long long d = nDenominator < 0 ? -static_cast<long long>(nDenominator) : nDenominator;
+    const long long q = ((p < 0 ? -p : p) + d / 2) / d;
+    const long long result = (p < 0) != (nDenominator < 0) ? -q : q;
+    return result > 0x7FFFFFFFLL || result < -0x80000000LL ? -1 : static_cast<int>(result);
+}
+
 // An opaque kernel object (a thread); see Thread.h for what may be done with one.
 struct PlatformHandle;
 using HANDLE = PlatformHandle*;

@@ -4,7 +4,8 @@
 // A CWnd object exists before its window does. Until Create succeeds it has no window: it reports
 // the client size last given to MoveWindow (0 x 0 at first), and invalidation does nothing.
 // Every window keeps a 32-bit backing surface the size of its client area; painting and GetDC
-// draw into it, and the screen shows it.
+// draw into it, and the screen shows it. Sizes, positions and the surface are in device pixels,
+// as for a program that is aware of each screen's dots per inch (see GetDpiForWindow).
 #pragma once
 
 #include "platform/MessageMap.h"
@@ -40,6 +41,9 @@ inline constexpr UINT CS_HREDRAW = 0x0002;
 inline constexpr UINT CS_DBLCLKS = 0x0008;
 
 inline constexpr UINT AFX_IDW_PANE_FIRST = 0xE900;
+
+// The dots per inch of a screen that shows one device pixel per logical pixel.
+inline constexpr UINT USER_DEFAULT_SCREEN_DPI = 96;
 
 inline constexpr int SW_HIDE = 0;
 inline constexpr int SW_SHOW = 5;
@@ -132,6 +136,11 @@ public:
 
     DECLARE_MESSAGE_MAP()
 };
+
+// The dots per inch of the screen that shows the window: 96 times its device pixels per logical
+// pixel. Windows work in device pixels (client sizes, mouse positions, drawing), so a window scales
+// what it draws with MulDiv(n, GetDpiForWindow(pWnd), USER_DEFAULT_SCREEN_DPI).
+UINT GetDpiForWindow(const CWnd* pWnd);
 
 // Ends the mouse capture, whichever window holds it.
 BOOL ReleaseCapture();

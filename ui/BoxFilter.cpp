@@ -176,17 +176,19 @@ void ReduceWideRow(const ColorValue* pFirst, std::size_t srcW, std::uint32_t row
 } // namespace
 
 void BoxFilter(const ColorValue* pColors, std::int32_t srcW, std::int32_t srcH, std::uint32_t* pDisplay,
-               std::int32_t dispW, std::int32_t dispH, const SourceRowsNeeded& rowsNeeded) {
+               std::int32_t dispW, std::int32_t dispH, const SourceRowsNeeded& rowsNeeded,
+               std::int32_t nSquare) {
     if (dispW <= 0 || dispH <= 0 || pDisplay == nullptr)
         return;
     const std::size_t rowPixels = static_cast<std::size_t>(dispW);
 
     if (pColors == nullptr) {
-        // The placeholder: 10 x 10 squares from the bottom-left corner, which is black.
+        // The placeholder: squares from the bottom-left corner, which is black.
+        nSquare = nSquare > 0 ? nSquare : 1;
         for (std::int32_t i = 0; i < dispH; ++i) {
             std::uint32_t* pRow = pDisplay + static_cast<std::size_t>(i) * rowPixels;
             for (std::int32_t j = 0; j < dispW; ++j)
-                pRow[j] = ((i / 10 + j / 10) % 2) != 0 ? 0x404040u : 0x000000u;
+                pRow[j] = ((i / nSquare + j / nSquare) % 2) != 0 ? 0x404040u : 0x000000u;
         }
         return;
     }

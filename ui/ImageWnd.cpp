@@ -55,12 +55,10 @@ void CImageWnd::OnPaint() {
                          m_pDisplay, &bmi, DIB_RGB_COLORS, SRCCOPY);
     }
 
+    // The frame: a ring just outside the image, one pixel wide on a 96-dpi screen.
+    const int nLine = Scaled(1);
     CGdiObject* pOldPen = dc.SelectStockObject(WHITE_PEN);
-    dc.MoveTo(l.left - 1, l.top - 1);
-    dc.LineTo(l.right, l.top - 1);
-    dc.LineTo(l.right, l.bottom);
-    dc.LineTo(l.left - 1, l.bottom);
-    dc.LineTo(l.left - 1, l.top - 1);
+    DrawOutline(dc, CRect(l.left - 1, l.top - 1, l.right, l.bottom), nLine);
     dc.SelectObject(pOldPen);
 
     CFont font;
@@ -76,16 +74,37 @@ void CImageWnd::OnPaint() {
     font.DeleteObject();
 
     if (pApp->AreGuidesVisible()) {
-        pOldPen = dc.SelectStockObject(WHITE_PEN);
+        CPen pen;
+        pen.CreatePen(PS_SOLID, nLine, RGB(255, 255, 255));
+        pOldPen = dc.SelectObject(&pen);
         dc.SetROP2(R2_XORPEN);
         const int cx = (l.left + l.right) / 2;
         const int cy = (l.top + l.bottom) / 2;
         const int m = (l.right - l.left) < (l.bottom - l.top) ? (l.right - l.left) : (l.bottom - l.top);
         const int half = m / 2;
         for (int i = 0; i <= 10; ++i) {
-            const int r = i * half / 10 + 1;
+            const int r = i * half / 10 + nLine;
             dc.Arc(cx - r, cy - r, cx + r, cy + r, 0, 0, 0, 0);
         }
         dc.SelectObject(pOldPen);
+    }
+}
+
+int CImageWnd::Scaled(int n) const {
+    return MulDiv(n, static_cast<int>(GetDpiForWindow(this)), static_cast<int>(USER_DEFAULT_SCREEN_DPI));
+}
+
+void CImageWnd::DrawOutline(CDC& dc, const CRect& rc, int nWidth) {
+    // Each further path moves every edge away from the opposite one, so on a wider line the
+    // paths lie side by side and no pixel is drawn twice.
+    const int sx = rc.right >= rc.left ? 1 : -1;
+    const int sy = rc.bottom >= rc.top ? 1 : -1;
+    for (int t = 0; t < nWidth; ++t) {
+        const CRect path(rc.left - sx * t, rc.top - sy * t, rc.right + sx * t, rc.bottom + sy * t);
+        dc.MoveTo(path.left, path.top);
+        dc.LineTo(path.right, path.top);
+        dc.LineTo(path.right, path.bottom);
+        dc.LineTo(path.left, path.bottom);
+        dc.LineTo(path.left, path.top);
     }
 }

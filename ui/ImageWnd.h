@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+class CDC;
 class CFractalApp;
 
 class CImageWnd : public CWnd {
@@ -27,10 +28,19 @@ public:
     // The start of every paint: recolour and resample when the serials say so.
     void RefreshImages();
 
-    // Drag selection (ui/ImageWndDrag.cpp).
+    // Drag selection (ui/ImageWndDrag.cpp). The rubber band's steps: the first band at a press,
+    // a move to the mouse, and its removal at the release.
+    enum BandMode : int { kBandBegin = 1, kBandMove = 2, kBandEnd = 3 };
     void TrackBand(int nMode, CPoint point);
     void DrawXorRect(CRect rc);
     void RegionFromDrag(CPoint ptFrom, CPoint ptTo);
+
+    // A length given for a 96-dpi screen in this window's device pixels, as a program aware of
+    // each screen's dots per inch scales it: MulDiv(n, dpi, 96).
+    int Scaled(int n) const;
+    // The closed path (left, top), (right, top), (right, bottom), (left, bottom) with the pen of
+    // the context, and nWidth - 1 more paths around it, each one pixel further out.
+    static void DrawOutline(CDC& dc, const CRect& rc, int nWidth);
 
     // The colour image: m_nSrcWidth x m_nSrcHeight values in the count image's order, or null.
     std::int32_t m_nSrcWidth = 0;
@@ -46,6 +56,7 @@ public:
     CRect m_rcBand;
     std::int32_t m_nSeenLayout = 0;
     std::int32_t m_nSeenImage = 0;
+    // 20 pixels of a 96-dpi screen, in device pixels once the window knows its screen.
     std::int32_t m_nMarginX = 20;
     std::int32_t m_nMarginY = 20;
 

@@ -14,14 +14,14 @@ void CImageWnd::OnLButtonDown(UINT /*nFlags*/, CPoint point) {
         m_ptStart = point;
         m_bDragging = 1;
         SetCapture();
-        TrackBand(1, point);
+        TrackBand(kBandBegin, point);
     }
     Default();
 }
 
 void CImageWnd::OnMouseMove(UINT /*nFlags*/, CPoint point) {
     if (m_bDragging == 1)
-        TrackBand(2, point);
+        TrackBand(kBandMove, point);
     Default();
 }
 
@@ -29,7 +29,7 @@ void CImageWnd::OnLButtonUp(UINT /*nFlags*/, CPoint point) {
     if (m_bDragging == 1) {
         m_bDragging = 0;
         ReleaseCapture();
-        TrackBand(3, point);
+        TrackBand(kBandEnd, point);
         if (point.x != m_ptStart.x || point.y != m_ptStart.y)
             RegionFromDrag(m_ptStart, point);
     }
@@ -37,9 +37,9 @@ void CImageWnd::OnLButtonUp(UINT /*nFlags*/, CPoint point) {
 }
 
 void CImageWnd::TrackBand(int nMode, CPoint point) {
-    if (nMode == 2 || nMode == 3)
+    if (nMode == kBandMove || nMode == kBandEnd)
         DrawXorRect(m_rcBand);
-    if (nMode == 1 || nMode == 2) {
+    if (nMode == kBandBegin || nMode == kBandMove) {
         const CRect rc(m_ptStart.x, m_ptStart.y, point.x, point.y);
         DrawXorRect(rc);
         m_rcBand = rc;
@@ -52,11 +52,8 @@ void CImageWnd::DrawXorRect(CRect rc) {
         return;
     pDC->SetROP2(R2_XORPEN);
     CGdiObject* pOldPen = pDC->SelectStockObject(WHITE_PEN);
-    pDC->MoveTo(rc.left, rc.top);
-    pDC->LineTo(rc.right, rc.top);
-    pDC->LineTo(rc.right, rc.bottom);
-    pDC->LineTo(rc.left, rc.bottom);
-    pDC->LineTo(rc.left, rc.top);
+    // One pixel wide on a 96-dpi screen; drawing the same band again restores every pixel.
+    DrawOutline(*pDC, rc, Scaled(1));
     pDC->SelectObject(pOldPen);
     ReleaseDC(pDC);
 }

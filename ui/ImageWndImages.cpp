@@ -149,7 +149,9 @@ void CImageWnd::ResampleDisplayFrom(std::int32_t* pColoredRows) {
             }
         };
     }
-    BoxFilter(m_pColors, m_nSrcWidth, m_nSrcHeight, m_pDisplay, m_nDispWidth, m_nDispHeight, recolorAhead);
+    // The placeholder's squares are 10 pixels of a 96-dpi screen.
+    BoxFilter(m_pColors, m_nSrcWidth, m_nSrcHeight, m_pDisplay, m_nDispWidth, m_nDispHeight, recolorAhead,
+              Scaled(10));
 }
 
 void CImageWnd::RefreshImages() {
@@ -170,6 +172,9 @@ void CImageWnd::OnSize(UINT nType, int cx, int cy) {
     (void)cx;
     (void)cy;
     Default();
+    // The margins are 20 pixels of a 96-dpi screen; a new size may come from a screen of another ratio.
+    m_nMarginX = Scaled(20);
+    m_nMarginY = Scaled(20);
     // The layout serial never moves, so falling behind it is what asks the next paint to resample.
     --m_nSeenLayout;
     InvalidateRect(nullptr, TRUE);

@@ -318,6 +318,56 @@ TEST(DcTest, CirclesAreSymmetricWithEachPixelOnce) {
     }
 }
 
+// A wide pen turns a whole circle into a ring of its width: every pixel whose centre lies within
+// half the width of the circle, each drawn once, so XOR twice restores the surface.
+TEST(DcTest, WidePenCirclesAreRingsOfItsWidth) {
+    constexpr int kSize = 64, kC = 32;
+    for (const int w : {2, 3, 4}) {
+        for (int r = 1; r <= 26; r += 5) {
+            SCOPED_TRACE(testing::Message() << "width " << w << ", radius " << r);
+            TestSurface surface(kSize, kSize, kBlack);
+            surface.FillPattern();
+            const std::vector<std::uint32_t> before = surface.pixels;
+            CDC dc(surface.Surface());
+            CPen pen;
+            ASSERT_TRUE(pen.CreatePen(PS_SOLID, w, RGB(255, 255, 255)));
+            dc.SelectObject(&pen);
+            dc.SetROP2(R2_XORPEN);
+            dc.Arc(kC - r, kC - r, kC + r, kC + r, 0, 0, 0, 0);
+            for (int y = 0; y < kSize; ++y)
+                for (int x = 0; x < kSize; ++x) {
+                    const double d = std::hypot(x - kC, y - kC);
+                    const bool bOnRing = d >= r - w / 2.0 && d < r + w / 2.0;
+                    ASSERT_EQ(surface.At(x, y) != before[static_cast<std::size_t>(y) * surface.pitch + x],
+                              bOnRing)
+                        << x << "," << y;
+                }
+            dc.Arc(kC - r, kC - r, kC + r, kC + r, 0, 0, 0, 0);
+            EXPECT_EQ(surface.pixels, before);
+        }
+    }
+}
+
+// The point size is turned into pixels at the context's dots per inch, rounded to the nearest.
+TEST(DcTest, PointFontTakesTheContextsDotsPerInch) {
+    const struct {
+        int dpi;
+        int pixels;
+    } cases[] = {{96, 9}, {120, 12}, {144, 14}, {192, 19}, {288, 28}};
+    for (const auto& c : cases) {
+        TestSurface surface(4, 4);
+        CDC dc(surface.Surface());
+        dc.SetLogPixels(c.dpi);
+        EXPECT_EQ(dc.GetDeviceCaps(LOGPIXELSY), c.dpi);
+        CFont font;
+        ASSERT_TRUE(font.CreatePointFont(70, "Arial", &dc));
+        EXPECT_EQ(font.m_nPixelHeight, c.pixels) << c.dpi;
+    }
+    CFont font;
+    ASSERT_TRUE(font.CreatePointFont(70, "Arial"));
+    EXPECT_EQ(font.m_nPixelHeight, 9); // without a context, a 96-dpi screen
+}
+
 TEST(DcTest, PartialArcRunsCounterClockwise) {
     TestSurface s(21, 21, kBlack);
     CDC dc(s.Surface());
