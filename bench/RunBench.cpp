@@ -62,6 +62,19 @@ bool MatchesReferenceRun(const CFractalApp& app, const BenchRegion& r) {
     return true;
 }
 
+// Times one run, from run() until every worker is idle (run() says whether they became so), by
+// hand: the quit pauses of StopWorkers (10 ms per worker) come after the time and are not part of
+// the run. False, with the benchmark skipped, when the run did not end.
+template <class Run> bool TimedRun(benchmark::State& state, CFractalApp& app, Run run) {
+    const auto t0 = std::chrono::steady_clock::now();
+    const bool bIdle = run();
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    app.StopWorkers();
+    if (!bIdle)
+        state.SkipWithError("the run did not end");
+    return bIdle;
+}
+
 void BM_RunFast(benchmark::State& state, const BenchRegion* pRegion) {
     CFractalApp& app = BenchApp();
     if (!RunToIdle(app, *pRegion) || !MatchesReferenceRun(app, *pRegion)) {
@@ -70,15 +83,8 @@ void BM_RunFast(benchmark::State& state, const BenchRegion* pRegion) {
         return;
     }
     for (auto _ : state) {
-        // Timed by hand: the quit pauses of StopWorkers (10 ms per worker) are not part of the run.
-        const auto t0 = std::chrono::steady_clock::now();
-        const bool bIdle = RunToIdle(app, *pRegion);
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-        app.StopWorkers();
-        if (!bIdle) {
-            state.SkipWithError("the run did not end");
+        if (!TimedRun(state, app, [&] { return RunToIdle(app, *pRegion); }))
             return;
-        }
     }
     state.counters["workers"] = app.m_nThreads;
 }
@@ -102,18 +108,15 @@ void BM_RunReference(benchmark::State& state, const BenchRegion* pRegion) {
 void BM_RunStart(benchmark::State& state) {
     CFractalApp& app = BenchApp();
     for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        app.SetRegion(3.0, 3.0, 4.0, 4.0);
-        app.m_nResolution = 16;
-        app.m_bInversion = FALSE;
-        app.StartRun();
-        const bool bIdle = WaitUntilIdle(app, std::chrono::microseconds(0));
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-        app.StopWorkers();
-        if (!bIdle) {
-            state.SkipWithError("the run did not end");
+        const bool bEnded = TimedRun(state, app, [&] {
+            app.SetRegion(3.0, 3.0, 4.0, 4.0);
+            app.m_nResolution = 16;
+            app.m_bInversion = FALSE;
+            app.StartRun();
+            return WaitUntilIdle(app, std::chrono::microseconds(0));
+        });
+        if (!bEnded)
             return;
-        }
     }
     state.counters["workers"] = app.m_nThreads;
 }
