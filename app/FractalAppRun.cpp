@@ -2,6 +2,7 @@
 // the workers.
 #include "app/FractalApp.h"
 
+#include "app/BandWorkers.h"
 #include "app/RunGeometry.h"
 #include "engine/WinThreadCalc.h"
 #include "platform/Memory.h"
@@ -35,26 +36,9 @@ void CFractalApp::StartRun() {
         m_nWidth = 0;
         m_nHeight = 0;
     } else {
-        const std::int32_t N = m_nThreads;
-        const BandColumns columns = BandColumnsFor(region, m_nWidth);
-
-        m_workers.reserve(N > 0 ? static_cast<std::size_t>(N) : 0);
-        for (std::int32_t k = 0; k < N; ++k) {
-            // A worker that cannot be created leaves its band at 0; m_workers holds only real ones.
-            auto* pWorker = static_cast<CWinThreadCalc*>(AfxBeginThread(
-                RUNTIME_CLASS(CWinThreadCalc), THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED, nullptr));
-            if (pWorker == nullptr)
-                continue;
-            m_workers.push_back(pWorker);
-
-            const BandRows rows = BandRowsFor(region, m_nHeight, k, N);
-            pWorker->Setup(m_pCounts +
-                               static_cast<std::size_t>(rows.first) * static_cast<std::size_t>(m_nWidth),
-                           m_nWidth, rows.end - rows.first, columns.x0, rows.y0, columns.xExtent,
-                           rows.yExtent, m_bInversion, m_xCenter, m_yCenter, m_r2);
-        }
-        for (CWinThreadCalc* pWorker : m_workers)
-            pWorker->ResumeThread();
+        const BandJob job{m_pCounts, size, region, m_bInversion, InversionCircle{m_xCenter, m_yCenter, m_r2}};
+        m_workers = CreateBandWorkers(job, m_nThreads);
+        ResumeBandWorkers(m_workers);
     }
 
     if (m_nTimerId == 0)
@@ -62,29 +46,8 @@ void CFractalApp::StartRun() {
 }
 
 void CFractalApp::StopWorkers() {
-    if (m_workers.empty())
-        return;
-
-    // The workers are kept from deleting themselves as their threads end, so that each one's own
-    // handle stays valid for the wait without a copy that could fail: every worker is waited for,
-    // whatever else fails, before the count image it writes may go. A worker's thread ends only on
-    // its quit message, so the flag is set before that thread can read it.
-    for (CWinThreadCalc* pWorker : m_workers)
-        pWorker->m_bAutoDelete = FALSE;
-
-    for (CWinThreadCalc* pWorker : m_workers) {
-        pWorker->m_bStop.store(1, std::memory_order_relaxed);
-        ::PostThreadMessage(pWorker->m_nThreadID, WM_CALC_QUIT, 0, 0);
-        Sleep(10);
-    }
-
-    // One thread after another: all have ended once the last wait returns. Only then does each
-    // object go, with the handle it holds.
-    for (CWinThreadCalc* pWorker : m_workers) {
-        WaitForSingleObject(pWorker->m_hThread, INFINITE);
-        delete pWorker;
-    }
-    std::vector<CWinThreadCalc*>().swap(m_workers);
+    // Worker by worker with a pause of 10 ms, then the join: no worker outlives the count image.
+    StopBandWorkers(m_workers, 10);
 }
 
 void CFractalApp::OnProgressTimer() {

@@ -2,6 +2,7 @@
 // with the picture encoded while the lower bands still compute.
 #include "render/RenderRun.h"
 
+#include "app/BandWorkers.h"
 #include "color/ColorTable.h"
 #include "engine/CalcBand.h"
 #include "engine/WinThreadCalc.h"
@@ -54,47 +55,23 @@ public:
 
     bool Start(std::int32_t* pCounts, CountImageSize size, const RenderSettings& s) {
         m_nHeight = size.height;
-        const BandColumns columns = BandColumnsFor(s.region, size.width);
         const InversionCircle circle =
             s.bInversion != 0 ? InversionCircleFor(s.region, s.inversionRatio) : InversionCircle{};
-        for (std::int32_t k = 0; k < s.nBands; ++k) {
-            auto* pWorker = static_cast<CWinThreadCalc*>(AfxBeginThread(
-                RUNTIME_CLASS(CWinThreadCalc), THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED, nullptr));
-            // A band without its worker would stay 0: no picture rather than a wrong one.
-            HANDLE h = pWorker != nullptr ? DuplicateThreadHandle(pWorker->m_hThread) : nullptr;
-            if (h == nullptr) {
-                if (pWorker != nullptr) {
-                    // Without a handle to wait on, it is only told to end at once.
-                    pWorker->m_bStop.store(1, std::memory_order_relaxed);
-                    pWorker->ResumeThread();
-                    ::PostThreadMessage(pWorker->m_nThreadID, WM_CALC_QUIT, 0, 0);
-                }
-                Abandon();
-                return false;
-            }
-            m_workers.push_back(pWorker);
-            m_handles.push_back(h);
-            const BandRows rows = BandRowsFor(s.region, size.height, k, s.nBands);
-            m_rows.push_back(rows);
-            pWorker->Setup(pCounts +
-                               static_cast<std::size_t>(rows.first) * static_cast<std::size_t>(size.width),
-                           size.width, rows.end - rows.first, columns.x0, rows.y0, columns.xExtent,
-                           rows.yExtent, s.bInversion, circle.xCenter, circle.yCenter, circle.r2);
+        m_workers = CreateBandWorkers(BandJob{pCounts, size, s.region, s.bInversion, circle}, s.nBands);
+        if (m_workers.size() != static_cast<std::size_t>(s.nBands)) {
+            // A band without its worker would stay 0: no picture rather than a wrong one. The
+            // workers that exist abandon their bands at once.
+            for (CWinThreadCalc* pWorker : m_workers)
+                pWorker->m_bStop.store(1, std::memory_order_relaxed);
+            ResumeBandWorkers(m_workers);
+            Stop();
+            return false;
         }
+        for (std::int32_t k = 0; k < s.nBands; ++k)
+            m_rows.push_back(BandRowsFor(s.region, size.height, k, s.nBands));
         m_done.assign(m_workers.size(), false);
-        for (CWinThreadCalc* pWorker : m_workers)
-            pWorker->ResumeThread();
+        ResumeBandWorkers(m_workers);
         return true;
-    }
-
-    // Ends the workers created so far before any has run: each abandons its band at once.
-    void Abandon() {
-        for (CWinThreadCalc* pWorker : m_workers) {
-            pWorker->m_bStop.store(1, std::memory_order_relaxed);
-            pWorker->ResumeThread();
-        }
-        m_done.assign(m_workers.size(), true);
-        Stop();
     }
 
     // Looks at the busy flags: the count rows, from the top, that are final, and how many rows
@@ -103,7 +80,7 @@ public:
         std::int64_t top = m_nHeight;
         std::int64_t done = 0;
         bool bContiguous = true;
-        for (std::size_t k = m_workers.size(); k-- > 0;) {
+        for (std::size_t k = m_rows.size(); k-- > 0;) {
             if (!m_done[k] && !m_bStopped)
                 m_done[k] = m_workers[k]->m_bBusy.load(std::memory_order_acquire) == 0;
             if (m_done[k]) {
@@ -120,27 +97,18 @@ public:
             Stop();
     }
 
-    // Asks every worker to quit and waits until all threads have ended. Once its quit message is
-    // posted a worker may delete itself at any moment, so it is not touched again.
+    // Asks every worker to quit and waits until all threads have ended. The run control pauses
+    // after each quit so that a window stays responsive; here nothing waits on the main thread.
     void Stop() {
         if (m_bStopped)
             return;
         m_bStopped = true;
-        for (CWinThreadCalc* pWorker : m_workers) {
-            pWorker->m_bStop.store(1, std::memory_order_relaxed);
-            ::PostThreadMessage(pWorker->m_nThreadID, WM_CALC_QUIT, 0, 0);
-        }
-        if (!m_handles.empty())
-            WaitForMultipleObjects(static_cast<DWORD>(m_handles.size()), m_handles.data(), TRUE, INFINITE);
-        for (HANDLE h : m_handles)
-            CloseHandle(h);
-        m_handles.clear();
+        StopBandWorkers(m_workers, 0);
     }
 
 private:
     std::int64_t m_nHeight = 0;
     std::vector<CWinThreadCalc*> m_workers;
-    std::vector<HANDLE> m_handles;
     std::vector<BandRows> m_rows;
     std::vector<bool> m_done;
     bool m_bStopped = false;
