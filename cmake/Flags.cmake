@@ -19,3 +19,11 @@ endif()
 function(quadralume_strict target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wshadow $<$<BOOL:${QUADRALUME_WERROR}>:-Werror>)
 endfunction()
+
+# The hardening a distribution's own packages have: string and memory calls checked where the sizes
+# are known (it needs the optimiser, so not in a debug build), and the program's relocations resolved
+# at start-up and made read-only. Sanitizer builds bring checks of their own.
+if(QUADRALUME_SANITIZE STREQUAL "")
+    add_compile_definitions($<$<NOT:$<CONFIG:Debug>>:_FORTIFY_SOURCE=2>)
+    add_link_options(LINKER:-z,relro LINKER:-z,now)
+endif()
