@@ -11,17 +11,18 @@ public:
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    // Creates the temporary file in the target's folder; false with the reason in Error().
+    // Creates the temporary file in the target's folder; false with the reason in Failure().
     bool Open(const std::string& target);
-    // Writes all n bytes; false with the reason in Error() (the file stays to be abandoned).
+    // Writes all n bytes; false with the reason in Failure() (the file stays to be abandoned).
     bool Write(const void* p, std::size_t n);
     // Flushes the data to disk, closes the file and renames it over the target.
     bool Commit();
     // Closes and removes the temporary file, if any; the target is left as it was.
     void Abandon();
 
-    const std::string& Error() const { return m_error; }
     const std::string& Target() const { return m_target; }
+    // The line a failure reports: the target in quotes, then the reason.
+    std::string Failure() const { return "'" + m_target + "' " + m_error; }
 
 private:
     bool Fail(const char* what);

@@ -18,13 +18,6 @@ constexpr std::uint32_t kMaxTextChunk = 64 * 1024;
 constexpr std::uint64_t kMaxBytesBeforeImage = 16 * 1024 * 1024;
 constexpr std::size_t kMaxTextEntries = 4096;
 
-void PutU32(std::uint8_t* p, std::uint32_t v) {
-    p[0] = static_cast<std::uint8_t>(v >> 24);
-    p[1] = static_cast<std::uint8_t>(v >> 16);
-    p[2] = static_cast<std::uint8_t>(v >> 8);
-    p[3] = static_cast<std::uint8_t>(v);
-}
-
 std::uint32_t GetU32(const std::uint8_t* p) {
     return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
 }
@@ -39,6 +32,13 @@ bool ReadExactly(std::FILE* f, void* p, std::size_t n) {
 
 } // namespace
 
+void PutPngU32(std::uint8_t* p, std::uint32_t v) {
+    p[0] = static_cast<std::uint8_t>(v >> 24);
+    p[1] = static_cast<std::uint8_t>(v >> 16);
+    p[2] = static_cast<std::uint8_t>(v >> 8);
+    p[3] = static_cast<std::uint8_t>(v);
+}
+
 std::uint32_t PngChunkCrc(const char* type, const std::uint8_t* pData, std::size_t n) {
     uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(type), 4);
     // crc32 takes at most a uInt at a time.
@@ -51,24 +51,34 @@ std::uint32_t PngChunkCrc(const char* type, const std::uint8_t* pData, std::size
     return static_cast<std::uint32_t>(crc);
 }
 
+PngChunkFrame PngChunkFrameFor(const char* type, std::size_t n, std::uint32_t dataCrc) {
+    PngChunkFrame frame;
+    PutPngU32(frame.head, static_cast<std::uint32_t>(n));
+    std::memcpy(frame.head + 4, type, 4);
+    const uLong typeCrc = crc32(0L, reinterpret_cast<const Bytef*>(type), 4);
+    PutPngU32(frame.crc,
+              static_cast<std::uint32_t>(crc32_combine(typeCrc, dataCrc, static_cast<z_off_t>(n))));
+    return frame;
+}
+
 void AppendPngChunk(std::vector<std::uint8_t>* pOut, const char* type, const std::uint8_t* pData,
                     std::size_t n) {
     std::uint8_t head[8];
-    PutU32(head, static_cast<std::uint32_t>(n));
+    PutPngU32(head, static_cast<std::uint32_t>(n));
     std::memcpy(head + 4, type, 4);
     pOut->insert(pOut->end(), head, head + 8);
     if (n > 0)
         pOut->insert(pOut->end(), pData, pData + n);
     std::uint8_t crc[4];
-    PutU32(crc, PngChunkCrc(type, pData, n));
+    PutPngU32(crc, PngChunkCrc(type, pData, n));
     pOut->insert(pOut->end(), crc, crc + 4);
 }
 
 std::vector<std::uint8_t> PngHead(const PngFormat& format, const TextEntries& texts) {
     std::vector<std::uint8_t> out(kSignature, kSignature + 8);
     std::uint8_t ihdr[13];
-    PutU32(ihdr, format.width);
-    PutU32(ihdr + 4, format.height);
+    PutPngU32(ihdr, format.width);
+    PutPngU32(ihdr + 4, format.height);
     ihdr[8] = format.bitDepth;
     ihdr[9] = format.colorType;
     ihdr[10] = 0; // deflate

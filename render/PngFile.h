@@ -21,8 +21,19 @@ struct PngFormat {
 inline constexpr std::uint8_t kPngColorRgb = 2;
 inline constexpr std::uint8_t kPngColorGrey = 0;
 
+// v as PNG stores every number: four bytes, the most significant first.
+void PutPngU32(std::uint8_t* p, std::uint32_t v);
+
 // The CRC of a chunk's type and data, the type given as four characters.
 std::uint32_t PngChunkCrc(const char* type, const std::uint8_t* pData, std::size_t n);
+
+// What stands around a chunk's data written apart from it: its length and type before, its CRC
+// after, given the CRC-32 of the data alone (so that data compressed elsewhere need not be read again).
+struct PngChunkFrame {
+    std::uint8_t head[8];
+    std::uint8_t crc[4];
+};
+PngChunkFrame PngChunkFrameFor(const char* type, std::size_t n, std::uint32_t dataCrc);
 
 // A whole chunk (length, type, data, CRC) appended to *pOut.
 void AppendPngChunk(std::vector<std::uint8_t>* pOut, const char* type, const std::uint8_t* pData,

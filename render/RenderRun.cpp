@@ -9,8 +9,6 @@
 #include "platform/Memory.h"
 #include "platform/Thread.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -23,29 +21,18 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-void PutU32(std::uint8_t* p, std::uint32_t v) {
-    p[0] = static_cast<std::uint8_t>(v >> 24);
-    p[1] = static_cast<std::uint8_t>(v >> 16);
-    p[2] = static_cast<std::uint8_t>(v >> 8);
-    p[3] = static_cast<std::uint8_t>(v);
-}
-
-// One chunk written piece by piece, its CRC known beforehand for the data alone.
+// A small chunk, built whole and written in one go.
 bool WriteChunk(OutputFile& out, const char* type, const std::uint8_t* pData, std::size_t n) {
     std::vector<std::uint8_t> chunk;
     AppendPngChunk(&chunk, type, pData, n);
     return out.Write(chunk.data(), chunk.size());
 }
 
+// One strip's chunk, written around its compressed bytes with the CRC the encoder took of them.
 bool WriteImageDataChunk(OutputFile& out, const CompressedStrip& strip) {
-    std::uint8_t head[8];
-    PutU32(head, static_cast<std::uint32_t>(strip.bytes.size()));
-    std::memcpy(head + 4, "IDAT", 4);
-    const std::uint32_t typeCrc = PngChunkCrc("IDAT", nullptr, 0);
-    std::uint8_t crc[4];
-    PutU32(crc, static_cast<std::uint32_t>(
-                    crc32_combine(typeCrc, strip.crc, static_cast<z_off_t>(strip.bytes.size()))));
-    return out.Write(head, 8) && out.Write(strip.bytes.data(), strip.bytes.size()) && out.Write(crc, 4);
+    const PngChunkFrame frame = PngChunkFrameFor("IDAT", strip.bytes.size(), strip.crc);
+    return out.Write(frame.head, sizeof frame.head) && out.Write(strip.bytes.data(), strip.bytes.size()) &&
+           out.Write(frame.crc, sizeof frame.crc);
 }
 
 // The workers of one picture, one per band, started and stopped as the run control does it.
@@ -233,7 +220,7 @@ PngJob CountsJob(const std::int32_t* pCounts, CountImageSize size, const RenderS
 PngResult WritePng(OutputFile& out, const PngJob& job, const PngPoll& poll, const std::atomic<int>* pStop,
                    std::string* pMessage) {
     const auto writeFailed = [&] {
-        *pMessage = "'" + out.Target() + "' " + out.Error();
+        *pMessage = out.Failure();
         return PngResult::Failed;
     };
     const std::vector<std::uint8_t> head = PngHead(job.format, job.texts);
@@ -267,7 +254,7 @@ PngResult WritePng(OutputFile& out, const PngJob& job, const PngPoll& poll, cons
         }
     }
     std::uint8_t trailer[4];
-    PutU32(trailer, encoder.Adler());
+    PutPngU32(trailer, encoder.Adler());
     if (!WriteChunk(out, "IDAT", trailer, 4) || !WriteChunk(out, "IEND", nullptr, 0))
         return writeFailed();
     return PngResult::Written;
@@ -297,11 +284,11 @@ int RunRenderCommand(const RenderCommand& cmd, const std::atomic<int>* pStop, bo
     OutputFile picture;
     OutputFile countFile;
     if (!picture.Open(cmd.output)) {
-        *pMessage = "'" + cmd.output + "' " + picture.Error();
+        *pMessage = picture.Failure();
         return kExitFailed;
     }
     if (!cmd.countsOutput.empty() && !countFile.Open(cmd.countsOutput)) {
-        *pMessage = "'" + cmd.countsOutput + "' " + countFile.Error();
+        *pMessage = countFile.Failure();
         return kExitFailed;
     }
 
@@ -348,11 +335,11 @@ int RunRenderCommand(const RenderCommand& cmd, const std::atomic<int>* pStop, bo
     if (pStop->load() != 0)
         return finish(PngResult::Stopped);
     if (!picture.Commit()) {
-        *pMessage = "'" + cmd.output + "' " + picture.Error();
+        *pMessage = picture.Failure();
         return kExitFailed;
     }
     if (!cmd.countsOutput.empty() && !countFile.Commit()) {
-        *pMessage = "'" + cmd.countsOutput + "' " + countFile.Error();
+        *pMessage = countFile.Failure();
         return kExitFailed;
     }
     return kExitDone;
