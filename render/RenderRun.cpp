@@ -54,9 +54,13 @@ public:
             Stop();
             return false;
         }
-        for (std::int32_t k = 0; k < s.nBands; ++k)
+        // A band without rows has nothing to wait for. Were it waited for, the bands with rows could
+        // all be done, and the workers stopped, before its worker is seen idle: its place would then
+        // stay open, and the rows above it would never count as final.
+        for (std::int32_t k = 0; k < s.nBands; ++k) {
             m_rows.push_back(BandRowsFor(s.region, size.height, k, s.nBands));
-        m_done.assign(m_workers.size(), false);
+            m_done.push_back(m_rows.back().first == m_rows.back().end);
+        }
         ResumeBandWorkers(m_workers);
         return true;
     }
