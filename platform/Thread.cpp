@@ -377,8 +377,7 @@ DWORD WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles, BOOL bWaitAl
     if (std::find(lpHandles, pEnd, nullptr) != pEnd)
         return WAIT_FAILED;
 
-    // Nothing here allocates, so a wait cannot fail for want of memory: the run control relies on
-    // it to keep the count image until every worker has ended.
+    // Nothing here allocates, so a wait cannot fail for want of memory.
     Registry& reg = TheRegistry();
     DWORD nFirstEnded = nCount;
     auto ended = [](HANDLE h) { return StateOf(h)->bEnded; };

@@ -23,11 +23,6 @@ std::uint32_t DivideByMagic(std::uint32_t sum, std::uint64_t magic) {
     return static_cast<std::uint32_t>((static_cast<std::uint64_t>(sum) * magic) >> kMagicShift);
 }
 
-// a x b / c in 64 bits, truncated toward zero; the factors here are a size and a pixel index.
-std::int32_t MulDivTrunc(std::int64_t a, std::int64_t b, std::int64_t c) {
-    return static_cast<std::int32_t>(a * b / c);
-}
-
 // The source columns [start, end) of each display column, the same for every row. Widths differ
 // by at most one, so a row of blocks needs only a divisor or two.
 struct ColumnBlocks {

@@ -6,6 +6,12 @@
 #include <cstdint>
 #include <functional>
 
+// a x b / c in 64 bits, truncated toward zero: how fitting and the filter scale a size or a pixel
+// index from one image to the other.
+inline std::int32_t MulDivTrunc(std::int64_t a, std::int64_t b, std::int64_t c) {
+    return static_cast<std::int32_t>(a * b / c);
+}
+
 // Told y1 before the filter reads the source rows below y1; y1 never falls from one call to the
 // next, so a caller can make those rows ready just in time.
 using SourceRowsNeeded = std::function<void(std::int32_t y1)>;

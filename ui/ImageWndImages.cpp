@@ -3,20 +3,10 @@
 #include "ui/ImageWnd.h"
 
 #include "app/FractalApp.h"
-#include "engine/CalcBand.h"
 #include "ui/BoxFilter.h"
 
 #include <algorithm>
 #include <cstdlib>
-
-namespace {
-
-// a x b / c in 64 bits, truncated toward zero; the factors here are a size and a pixel index.
-std::int32_t MulDivTrunc(std::int64_t a, std::int64_t b, std::int64_t c) {
-    return static_cast<std::int32_t>(a * b / c);
-}
-
-} // namespace
 
 CImageWnd::CImageWnd() {
     m_nMarginX = 20;
