@@ -10,7 +10,6 @@ jobs="${JOBS:-$(nproc 2>/dev/null || echo 2)}"
 release="$here/build/release"
 scratch="$here/build/package-check"
 app_id=io.github.quadralume.Quadralume
-version=1.0.0.1
 fail() {
     echo "package check: $*" >&2
     exit 1
@@ -21,6 +20,9 @@ mkdir -p "$scratch"
 # The README's run command builds this; installing right after it must work.
 cmake -S "$here" -B "$release" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$release" -j "$jobs"
+# The version the package must carry is the project's own.
+version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$release/CMakeCache.txt")"
+[ -n "$version" ] || fail "no project version in $release/CMakeCache.txt"
 cmake --install "$release" --prefix "$scratch/prefix" >/dev/null
 
 desktop-file-validate "$scratch/prefix/share/applications/$app_id.desktop"
@@ -50,8 +52,10 @@ done
 
 dpkg-deb -x "$deb" "$scratch/root"
 root="$scratch/root"
-for f in usr/bin/quadralume "usr/share/applications/$app_id.desktop" "usr/share/metainfo/$app_id.metainfo.xml" \
-    usr/share/man/man1/quadralume.1.gz usr/share/doc/quadralume/copyright usr/share/doc/quadralume/changelog.gz; do
+for f in usr/bin/quadralume usr/bin/quadralume-render "usr/share/applications/$app_id.desktop" \
+    "usr/share/metainfo/$app_id.metainfo.xml" usr/share/man/man1/quadralume.1.gz \
+    usr/share/man/man1/quadralume-render.1.gz usr/share/doc/quadralume/copyright \
+    usr/share/doc/quadralume/changelog.gz; do
     [ -f "$root/$f" ] || fail "the package lacks /$f"
 done
 icons="$(cd "$root/usr/share/icons/hicolor" && ls -d */apps/quadralume.png | sort -V | tr '\n' ' ')"
@@ -63,6 +67,8 @@ done
 grep -q "MIT License" "$root/usr/share/doc/quadralume/copyright" || fail "copyright is not the licence"
 # The unpacked program runs (against the system's libraries) and knows its version.
 "$root/usr/bin/quadralume" --version | head -n1 | grep -qx "Quadralume $version" || fail "unpacked program's --version"
+"$root/usr/bin/quadralume-render" --version | grep -qx "quadralume-render $version" ||
+    fail "unpacked quadralume-render's --version"
 
 echo "lintian:"
 lintian --fail-on error --display-info "$deb" || fail "lintian reports errors"

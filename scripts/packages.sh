@@ -1,10 +1,15 @@
 # Sourced by the scripts: makes sure Debian packages are installed. As root the missing ones are
 # installed (after refreshing the package lists); as another user the one line that would install
 # them is printed and the script stops.
+# Whether one Debian package is installed.
+quadralume_has_package() {
+    dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"
+}
+
 quadralume_need_packages() {
     local missing=() p
     for p in "$@"; do
-        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+        quadralume_has_package "$p" || missing+=("$p")
     done
     [ "${#missing[@]}" -eq 0 ] && return 0
     if [ "$(id -u)" = "0" ]; then

@@ -21,7 +21,8 @@ fail() {
 for tool in weston weston-screenshooter convert python3; do
     command -v "$tool" >/dev/null || fail "$tool is missing (install the packages: scripts/setup.sh test, as root)"
 done
-dpkg-query -W -f='${Status}' qt6-wayland 2>/dev/null | grep -q "install ok installed" ||
+. "$here/scripts/packages.sh"
+quadralume_has_package qt6-wayland ||
     fail "qt6-wayland is missing (install the packages: scripts/setup.sh test, as root)"
 [ -x "$driver" ] || fail "$driver is not built"
 
