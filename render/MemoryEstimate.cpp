@@ -18,6 +18,8 @@ constexpr double kDeflateState = (1 << 17) + (1 << 17) + 8 * 1024;
 // glibc's stack for a new thread when RLIMIT_STACK sets none, and its guard page.
 constexpr double kDefaultStack = 8.0 * kMiB;
 constexpr double kGuardPage = 4096.0;
+// glibc's reservation for each further arena on a 64-bit system (twice the largest mmap threshold).
+constexpr double kArenaReservation = 64.0 * kMiB;
 
 // A figure of /proc, in kB on a line that begins with the key; missing when it cannot be read.
 std::optional<double> ProcKiB(const char* path, const char* key) {
@@ -85,24 +87,28 @@ MemoryRoom MeasureMemoryRoom() {
     if (const auto ds = Limit(RLIMIT_DATA))
         room.data = *ds - data.value_or(0.0);
     room.stackBytes = Limit(RLIMIT_STACK).value_or(kDefaultStack) + kGuardPage;
+    room.arenaBytes = sizeof(void*) == 8 ? kArenaReservation : 0.0;
     return room;
 }
 
 std::string MemoryShortfall(const RunMemoryEstimate& need, const MemoryRoom& room) {
     const double total = need.Total();
     const double stacks = need.nThreads * room.stackBytes;
+    const double reserved = stacks + need.nThreads * room.arenaBytes;
     std::string shortOf;
     if (room.available && total > *room.available)
-        shortOf = "more than the " + MiB(*room.available) + " of memory available";
-    else if (room.addressSpace && total + stacks > *room.addressSpace)
-        shortOf = "with " + MiB(stacks) + " of thread stacks more than the " + MiB(*room.addressSpace) +
-                  " the address-space limit (ulimit -v) leaves";
+        shortOf = ", more than the " + MiB(*room.available) + " of memory available";
+    else if (room.addressSpace && total + reserved > *room.addressSpace)
+        shortOf = ", and " + MiB(reserved) +
+                  " of address space for its threads' stacks and allocation arenas, "
+                  "more than the " +
+                  MiB(*room.addressSpace) + " the address-space limit (ulimit -v) leaves";
     else if (room.data && total + stacks > *room.data)
-        shortOf = "with " + MiB(stacks) + " of thread stacks more than the " + MiB(*room.data) +
+        shortOf = ", and " + MiB(stacks) + " of thread stacks, more than the " + MiB(*room.data) +
                   " the data limit (ulimit -d) leaves";
     if (shortOf.empty())
         return {};
     return "the run needs " + MiB(total) + " (the count image " + MiB(need.countBytes) +
            ", the column tables " + MiB(need.tableBytes) + ", the compression " + MiB(need.encoderBytes) +
-           "), " + shortOf;
+           ")" + shortOf;
 }

@@ -25,6 +25,9 @@ struct MemoryRoom {
     std::optional<double> addressSpace; // RLIMIT_AS less the process's mapped size
     std::optional<double> data;         // RLIMIT_DATA less the process's data size
     double stackBytes = 0.0;            // the address space one thread's stack takes
+    // The address space malloc reserves for the arena of a thread that allocates: reserved, not
+    // used, so it counts against the address-space limit alone.
+    double arenaBytes = 0.0;
 };
 
 MemoryRoom MeasureMemoryRoom();

@@ -134,9 +134,10 @@ TEST_F(RenderFaultTest, LimitsOnFileSizeThreadsAndMemoryEndTheRunCleanly) {
                          {{RLIMIT_AS, rlim_t{3000} << 20}},
                          false,
                          "the run needs 3456 MiB (the count image 1144 MiB, the column tables 2289 MiB"});
-        cases.push_back({"address space for the stacks",
+        // ulimit -v 1000000: the threads' stacks and allocation arenas alone would not fit.
+        cases.push_back({"address space for the threads",
                          {"--size=400", "--bands=64"},
-                         {{RLIMIT_AS, rlim_t{400} << 20}},
+                         {{RLIMIT_AS, rlim_t{1000000} << 10}},
                          false,
                          "address-space limit (ulimit -v)"});
     }

@@ -205,11 +205,14 @@ TEST(RenderOptions, TheMemoryEstimateCountsEveryBandsColumnTable) {
         const char* shortOf; // null: the run fits
     } cases[] = {
         {MemoryRoom{}, nullptr},
-        {MemoryRoom{4e9, std::nullopt, std::nullopt, 8e6}, nullptr},
-        {MemoryRoom{3e9, std::nullopt, std::nullopt, 8e6}, "of memory available"},
-        {MemoryRoom{std::nullopt, 3.7e9, std::nullopt, 8e6}, "address-space limit (ulimit -v)"},
-        {MemoryRoom{std::nullopt, std::nullopt, 3.7e9, 8e6}, "data limit (ulimit -d)"},
-        {MemoryRoom{std::nullopt, 3.7e9, std::nullopt, 1e6}, nullptr},
+        {MemoryRoom{4e9, std::nullopt, std::nullopt, 8e6, 64e6}, nullptr},
+        {MemoryRoom{3e9, std::nullopt, std::nullopt, 8e6, 64e6}, "of memory available"},
+        {MemoryRoom{std::nullopt, 3.7e9, std::nullopt, 8e6, 0}, "address-space limit (ulimit -v)"},
+        // Thirty threads reserve 1.9 GB of arenas: beyond a limit that the allocations alone fit.
+        {MemoryRoom{std::nullopt, 5e9, std::nullopt, 8e6, 64e6}, "allocation arenas"},
+        {MemoryRoom{std::nullopt, 6e9, std::nullopt, 8e6, 64e6}, nullptr},
+        {MemoryRoom{std::nullopt, std::nullopt, 3.7e9, 8e6, 64e6}, "data limit (ulimit -d)"},
+        {MemoryRoom{std::nullopt, 3.7e9, std::nullopt, 1e6, 0}, nullptr},
     };
     for (const auto& c : cases) {
         const std::string why = MemoryShortfall(e, c.room);

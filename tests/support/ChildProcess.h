@@ -118,7 +118,10 @@ inline std::vector<char*> Pointers(std::vector<std::string>& strings) {
 
 // The read ends of the child's stdout and stderr, each read into its string until it closes.
 struct Pipes {
-    pollfd fds[2];
+    Pipes(int outFd, int errFd, std::string* pOut, std::string* pErr)
+        : fds{{outFd, POLLIN, 0}, {errFd, POLLIN, 0}}, sinks{pOut, pErr} {}
+
+    std::vector<pollfd> fds;
     std::string* sinks[2];
 
     // Waits up to nWaitMs for output and takes what came; without open pipes, just waits.
@@ -127,7 +130,7 @@ struct Pipes {
             usleep(static_cast<useconds_t>(nWaitMs) * 1000);
             return;
         }
-        if (poll(fds, 2, nWaitMs) <= 0)
+        if (poll(fds.data(), fds.size(), nWaitMs) <= 0)
             return;
         for (int i = 0; i < 2; ++i) {
             if (fds[i].fd < 0 || fds[i].revents == 0)
@@ -192,7 +195,7 @@ inline ChildOutcome RunChild(const ChildOptions& o) {
     close(outPipe[1]);
     close(errPipe[1]);
     outcome.bStarted = pid > 0;
-    d::Pipes pipes{{{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}}, {&outcome.out, &outcome.err}};
+    d::Pipes pipes(outPipe[0], errPipe[0], &outcome.out, &outcome.err);
     const auto elapsedMs = [&] {
         return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
     };
