@@ -151,6 +151,11 @@ TEST_F(RenderFaultTest, LimitsOnFileSizeThreadsAndMemoryEndTheRunCleanly) {
         ChildOptions o = RenderChild(args);
         o.limits = c.limits;
         o.bAsNobody = c.bAsNobody;
+        // LeakSanitizer's check at exit needs a thread of its own, which the thread limit refuses.
+        for (std::string& e : o.env) {
+            if (e.rfind("ASAN_OPTIONS=", 0) == 0 || e.rfind("LSAN_OPTIONS=", 0) == 0)
+                e += ":detect_leaks=0";
+        }
         ExpectFailure(RunRender(o), 1, c.what, {"x.png"});
         EXPECT_EQ(ReadFileBytes(m_folder / "x.png"), kOldBytes);
     }

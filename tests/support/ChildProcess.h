@@ -26,7 +26,7 @@ struct ChildOptions {
     // The program first, then its arguments. Without a slash in its name, PATH is searched.
     std::vector<std::string> args;
     // The whole environment when given; otherwise this process's, less the variables named in
-    // `unset` (names, or prefixes ending in '*'), plus `env` (NAME=VALUE entries).
+    // `unset` (names, or prefixes ending in '*'), with `env` (NAME=VALUE entries) set.
     std::optional<std::vector<std::string>> environment;
     std::vector<std::string> unset;
     std::vector<std::string> env;
@@ -68,9 +68,13 @@ inline bool Unset(const std::string& entry, const std::vector<std::string>& name
 inline std::vector<std::string> EnvironmentFor(const ChildOptions& o) {
     if (o.environment)
         return *o.environment;
+    // A variable that `env` sets replaces this process's value rather than following it.
+    std::vector<std::string> replaced = o.unset;
+    for (const std::string& entry : o.env)
+        replaced.push_back(entry.substr(0, entry.find('=')));
     std::vector<std::string> env;
     for (char** p = environ; *p != nullptr; ++p) {
-        if (!Unset(*p, o.unset))
+        if (!Unset(*p, replaced))
             env.emplace_back(*p);
     }
     env.insert(env.end(), o.env.begin(), o.env.end());
