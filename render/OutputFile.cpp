@@ -101,7 +101,9 @@ bool OutputFile::Create() {
     if (m_dirFd < 0)
         return Fail("was not resolved", 0);
     // The temporary name must fit wherever the target's does: a long stem is cut, and mkostemp's
-    // six random letters, tried until unused, keep the name unique all the same.
+    // six random letters, tried until unused, keep the name unique all the same. A named file
+    // rather than O_TMPFILE and linkat: not every file system offers O_TMPFILE (NFS and many FUSE
+    // ones do not), and replacing a file still takes a rename from some name in its folder.
     const std::size_t room = static_cast<std::size_t>(m_nameMax) - kTempExtra;
     const std::string pattern = m_folder + "/." + CutName(m_name, room) + ".XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());

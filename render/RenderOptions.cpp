@@ -146,7 +146,9 @@ bool ApplyVersion(RenderCommand& cmd, const std::string&, std::string*) {
 }
 
 constexpr RenderOption kOptions[] = {
-    {"output", 'o', "FILE", "the picture to write (replaced only once it is complete); - for standard output",
+    {"output", 'o', "FILE",
+     "the picture to write (replaced only once it is complete);\n"
+     "- writes it to standard output",
      ApplyOutput},
     {"region", 0, "XMIN,YMIN,XMAX,YMAX",
      "the rectangle of the plane, corners in either order (default -2,-2,2,2)", ApplyRegion},
@@ -172,7 +174,9 @@ constexpr RenderOption kOptions[] = {
      "the settings stored in a picture this program wrote; options after it\n"
      "override them",
      ApplyFrom},
-    {"counts", 0, "FILE.png", "also write the iteration counts as a 16-bit grey PNG, same orientation",
+    {"counts", 0, "FILE.png",
+     "also write the iteration counts as a 16-bit grey PNG, same orientation:\n"
+     "0 to 999, and 0 too where a point never escapes",
      ApplyCounts},
     {"quiet", 'q', nullptr, "no progress line (it is shown only when stderr is a terminal)", ApplyQuiet},
     {"help", 'h', nullptr, "this text", ApplyHelp},
@@ -331,8 +335,8 @@ std::string RenderHelpText() {
         head += DashedName(row);
         if (row.valueName != nullptr)
             head += std::string("=") + row.valueName;
-        head += head.size() + 2 <= kHelpColumn ? std::string(kHelpColumn - head.size(), ' ')
-                                               : "\n" + std::string(kHelpColumn, ' ');
+        head += head.size() < kHelpColumn ? std::string(kHelpColumn - head.size(), ' ')
+                                          : "\n" + std::string(kHelpColumn, ' ');
         text += head;
         for (const char* p = row.help; *p != '\0'; ++p) {
             text.push_back(*p);
@@ -341,7 +345,8 @@ std::string RenderHelpText() {
         }
         text.push_back('\n');
     }
-    text += "\nNumbers are read with \".\" as the decimal point; inf, nan and hexadecimal are refused.\n"
+    text += "\nA long option may be shortened while it stays unique, and -- ends the options.\n"
+            "Numbers are read with \".\" as the decimal point; inf, nan and hexadecimal are refused.\n"
             "Exit status: 0 done, 1 a file could not be written or memory or threads were short,\n"
             "2 a bad option, 128 + the signal's number when interrupted.\n";
     return text;
