@@ -2,6 +2,7 @@
 // length limit, limits on memory, threads and file size, signals, and outputs that fail late.
 #include "RenderProcess.h"
 #include "render/MemoryEstimate.h"
+#include "render/PngFile.h"
 #include "render/RenderOptions.h"
 
 #include <gtest/gtest.h>
@@ -211,6 +212,16 @@ TEST_F(RenderFaultTest, ALateFailureSaysWhichFileWasWritten) {
 
 TEST_F(RenderFaultTest, MessagesAboutNamesAndStandardOutput) {
     std::filesystem::create_directory(m_folder / "folder");
+    // A picture of ours whose stored palette was changed to one that does not exist.
+    RenderSettings stored;
+    TextEntries texts = SettingsToText(stored);
+    for (auto& [key, value] : texts) {
+        if (key == "quadralume-palette")
+            value = "teal";
+    }
+    std::vector<std::uint8_t> bad = PngHead(PngFormat{1, 1, 8, kPngColorRgb, 3}, texts);
+    AppendPngChunk(&bad, "IEND", nullptr, 0);
+    WriteFileBytes(m_folder / "bad.png", std::string(bad.begin(), bad.end()));
     const struct {
         std::vector<std::string> args;
         std::string stdoutPath;
@@ -218,6 +229,10 @@ TEST_F(RenderFaultTest, MessagesAboutNamesAndStandardOutput) {
         const char* what;
     } cases[] = {
         {{"--from=folder", "-o", "x.png"}, "", 2, "--from: 'folder' is a folder, not a PNG file"},
+        {{"--from=bad.png", "-o", "x.png"},
+         "",
+         2,
+         "--from: 'bad.png' holds the setting quadralume-palette = 'teal', which is not a palette"},
         {{"-o", "no\nsuch/x.png"}, "", 1, "'no\\nsuch/x.png'"},
         {{"--help"}, "/dev/full", 1, "standard output cannot be written: No space left on device"},
         {{"--version"}, "/dev/full", 1, "standard output cannot be written"},
@@ -227,7 +242,7 @@ TEST_F(RenderFaultTest, MessagesAboutNamesAndStandardOutput) {
         ChildOptions o = RenderChild(c.args);
         o.workDir = m_folder.Path().string();
         o.stdoutPath = c.stdoutPath;
-        ExpectFailure(RunRender(o), c.code, c.what, {"folder"});
+        ExpectFailure(RunRender(o), c.code, c.what, {"bad.png", "folder"});
     }
 }
 
