@@ -2,6 +2,7 @@
 // alone, and the PNG encoding alone at several zlib levels, each picture checked before it is timed.
 #include "app/FractalApp.h"
 #include "engine/WinThreadCalc.h"
+#include "render/OutputFile.h"
 #include "render/RenderRun.h"
 
 #include <benchmark/benchmark.h>

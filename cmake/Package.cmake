@@ -12,7 +12,9 @@ set(CPACK_PACKAGE_DESCRIPTION
     "z <- z^2 + c over a rectangle of the complex plane, in one window with a\n"
     "Japanese user interface. It offers eight colour ramps, zooming by dragging a\n"
     "box over the picture and a circle-inversion run, and computes with one worker\n"
-    "thread per processor. It reads and writes no files.")
+    "thread per processor. The window reads and writes no files; the package also\n"
+    "ships quadralume-render, which writes the same pictures to PNG files without\n"
+    "a display.")
 string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(CPACK_PACKAGE_CONTACT "${QUADRALUME_MAINTAINER}")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)

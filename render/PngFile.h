@@ -1,12 +1,14 @@
-// The parts of a PNG file this program writes itself (signature, chunks, header, text) and the
-// bounded reading of the text of one it wrote.
+// The parts of a PNG file this program writes itself (signature, chunks, header, text), the
+// writing of a whole one, and the bounded reading of the text of one it wrote.
 #pragma once
 
 #include "render/RenderSettings.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,10 @@ struct PngFormat {
 
 inline constexpr std::uint8_t kPngColorRgb = 2;
 inline constexpr std::uint8_t kPngColorGrey = 0;
+
+// Writes the bytes of pixels [x0, x1) of picture row `row` (top row 0) to pOut, bytesPerPixel each.
+using PackPixels =
+    std::function<void(std::int64_t row, std::int64_t x0, std::int64_t x1, std::uint8_t* pOut)>;
 
 // v as PNG stores every number: four bytes, the most significant first.
 void PutPngU32(std::uint8_t* p, std::uint32_t v);
@@ -48,3 +54,29 @@ std::vector<std::uint8_t> PngHead(const PngFormat& format, const TextEntries& te
 bool ReadPngTextEntries(const std::string& path, TextEntries* pEntries, std::string* pError);
 // The same from a stream open for reading, from its current position.
 bool ReadPngTextEntries(std::FILE* pFile, TextEntries* pEntries, std::string* pError);
+
+// The zlib level of both pictures, chosen by measurement (bench/RenderBench.cpp).
+inline constexpr int kPngLevel = 1;
+
+// What one PNG is made of.
+struct PngJob {
+    PngFormat format;
+    TextEntries texts;
+    PackPixels pack;
+    int nThreads = 1;
+    int nLevel = kPngLevel;
+};
+
+// Asked between strips: given the rows written so far, the rows from the top whose pixels are
+// final (the image's height once all are).
+using PngPoll = std::function<std::int64_t(std::int64_t rowsWritten)>;
+
+enum class PngResult { Written, Stopped, Failed };
+
+class OutputFile;
+
+// Writes the whole PNG into an open output (without committing it), compressing strips on
+// job.nThreads threads as their rows become ready. Stops early when *pStop becomes non-zero; a
+// failure's reason goes to *pMessage.
+PngResult WritePng(OutputFile& out, const PngJob& job, const PngPoll& poll, const std::atomic<int>* pStop,
+                   std::string* pMessage);

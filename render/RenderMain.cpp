@@ -1,70 +1,76 @@
-// quadralume-render's main: options, the stop request of SIGINT and SIGTERM, messages and exit codes.
+// quadralume-render's main: options, the stop signals, messages and exit codes.
 #include "render/RenderMain.h"
 
 #include "platform/Thread.h"
 #include "render/RenderRun.h"
+#include "render/StopSignals.h"
+#include "res/Resource.h"
 
-#include <atomic>
-#include <csignal>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
-#include <signal.h>
 #include <unistd.h>
 
+#ifndef QUADRALUME_VERSION
+#define QUADRALUME_VERSION "0"
+#endif
+
 namespace {
-
-// Set by the signal handler, read by the main thread between strips: a lock-free atomic is the one
-// kind of shared object a handler may write.
-std::atomic<int> g_nStopSignal{0};
-static_assert(std::atomic<int>::is_always_lock_free);
-
-extern "C" void OnStopSignal(int signo) {
-    g_nStopSignal.store(signo, std::memory_order_relaxed);
-}
-
-void InstallStopHandlers() {
-    struct sigaction action {};
-    action.sa_handler = OnStopSignal;
-    sigemptyset(&action.sa_mask);
-    // A second signal ends the program at once, should the orderly stop ever hang.
-    action.sa_flags = SA_RESETHAND;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-}
 
 int Fail(int code, const std::string& message) {
     std::fprintf(stderr, "quadralume-render: %s\n", message.c_str());
     return code;
 }
 
+int Interrupted(int signo, const std::string& note) {
+    const char* name = strsignal(signo);
+    std::fprintf(stderr, "quadralume-render: interrupted (%s); no file was written%s\n",
+                 name != nullptr ? name : "signal", note.c_str());
+    return 128 + signo;
+}
+
+// Help and version go to stdout; a write that fails (a full disk, a closed pipe) is reported.
+int Print(const std::string& text) {
+    errno = 0;
+    if (std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0)
+        return kExitDone;
+    return Fail(kExitFailed, std::string("standard output cannot be written: ") +
+                                 (errno != 0 ? std::strerror(errno) : "write error"));
+}
+
 } // namespace
 
+std::string RenderVersionText() {
+    const char* copyright = QuadralumeResources().copyright;
+    return std::string("quadralume-render (Quadralume) ") + QUADRALUME_VERSION + "\n" +
+           (copyright != nullptr ? copyright : "");
+}
+
 int RenderMain(int argc, char** argv) {
-    InstallStopHandlers();
+    const std::atomic<int>* pStop = InstallStopSignals();
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     SYSTEM_INFO info;
     GetSystemInfo(&info);
     std::string message;
     const std::optional<RenderCommand> cmd =
         ParseRenderCommand(args, static_cast<std::int32_t>(info.dwNumberOfProcessors), &message);
+    // A signal while the options are read (an open of --from that waits on a FIFO) is an
+    // interruption, whatever the open then reported.
+    if (pStop->load() != 0)
+        return Interrupted(pStop->load(), "");
     if (!cmd)
         return Fail(kExitUsage, message);
-    if (cmd->action == RenderCommand::Action::Help) {
-        std::fputs(RenderHelpText().c_str(), stdout);
-        return std::fflush(stdout) == 0 ? kExitDone : kExitFailed;
-    }
-    if (cmd->action == RenderCommand::Action::Version) {
-        std::fputs(RenderVersionText().c_str(), stdout);
-        return std::fflush(stdout) == 0 ? kExitDone : kExitFailed;
-    }
+    if (cmd->action == RenderCommand::Action::Help)
+        return Print(RenderHelpText());
+    if (cmd->action == RenderCommand::Action::Version)
+        return Print(RenderVersionText());
     const bool bProgress = !cmd->bQuiet && ::isatty(STDERR_FILENO) == 1;
-    const int code = RunRenderCommand(*cmd, &g_nStopSignal, bProgress, &message);
-    if (code > 128) {
-        std::fprintf(stderr, "quadralume-render: interrupted; nothing was written\n");
-        return code;
-    }
+    const int code = RunRenderCommand(*cmd, pStop, bProgress, &message);
+    if (code > 128)
+        return Interrupted(code - 128, message);
     if (code != kExitDone)
         return Fail(code, message);
     return kExitDone;

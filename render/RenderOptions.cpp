@@ -2,25 +2,16 @@
 #include "render/RenderOptions.h"
 
 #include "platform/RealText.h"
+#include "render/MessageText.h"
 #include "render/PngFile.h"
 
 #include <climits>
-#include <filesystem>
+#include <cstring>
 #include <string_view>
 
-#ifndef QUADRALUME_VERSION
-#define QUADRALUME_VERSION "0"
-#endif
+#include <getopt.h>
 
 namespace {
-
-// An option's value, from "--name=value" or from the argument after "--name".
-struct OptionCursor {
-    const std::vector<std::string>& args;
-    std::size_t i = 0;
-    std::string name;
-    std::optional<std::string> inlineValue;
-};
 
 bool ParseRegion(std::string_view text, PlaneRegion* pRegion) {
     double v[4] = {};
@@ -39,186 +30,324 @@ bool ParseRegion(std::string_view text, PlaneRegion* pRegion) {
     return true;
 }
 
-std::string Quoted(std::string_view s) {
-    std::string quoted;
-    quoted.reserve(s.size() + 2);
-    quoted.push_back('\'');
-    quoted.append(s);
-    quoted.push_back('\'');
-    return quoted;
+bool Refuse(std::string* pWhy, const std::string& why) {
+    *pWhy = why;
+    return false;
+}
+
+bool FileName(std::string* pTarget, const std::string& value, std::string* pWhy) {
+    if (value.empty())
+        return Refuse(pWhy, "the file name is empty");
+    *pTarget = value;
+    return true;
+}
+
+bool ApplyOutput(RenderCommand& cmd, const std::string& value, std::string* pWhy) {
+    return FileName(&cmd.output, value, pWhy);
+}
+
+bool ApplyCounts(RenderCommand& cmd, const std::string& value, std::string* pWhy) {
+    if (value == "-")
+        return Refuse(pWhy, "the count image cannot go to standard output; name a file");
+    return FileName(&cmd.countsOutput, value, pWhy);
+}
+
+bool ApplyRegion(RenderCommand& cmd, const std::string& value, std::string* pWhy) {
+    if (!ParseRegion(value, &cmd.settings.region))
+        return Refuse(pWhy, QuotedName(value) + " is not four numbers XMIN,YMIN,XMAX,YMAX");
+    cmd.regionFrom.clear();
+    return true;
+}
+
+bool ApplySize(RenderCommand& cmd, const std::string& value, std::string* pWhy) {
+    const auto n = ParseWholeNumber(value, 1, INT32_MAX);
+    if (!n)
+        return Refuse(pWhy,
+                      QuotedName(value) + " is not a whole number from 1 to " + std::to_string(INT32_MAX));
+    cmd.settings.nSize = static_cast<std::int32_t>(*n);
+    cmd.sizeFrom.clear();
+    return true;
+}
+
+bool ApplyPalette(RenderCommand& cmd, const std::string& value, std::string* pWhy) {
+    const auto p = ParsePalette(value);
+    if (!p)
+        return Refuse(pWhy,
+                      QuotedName(value) +
+                          " is not 0 to 7 or one of blue, red, green, blue2, red2, green2, mono, night");
+    cmd.settings.nPalette = *p;
+    return true;
+}
+
+bool ApplyInversion(RenderCommand& cmd, const std::string& value, std::string* pWhy) {
+    double ratio = 0.0;
+    if (!AfxParseReal(value, &ratio))
+        return Refuse(pWhy, QuotedName(value) + " is not a number");
+    cmd.settings.bInversion = 1;
+    cmd.settings.inversionRatio = ratio;
+    return true;
+}
+
+bool ApplyBands(RenderCommand& cmd, const std::string& value, std::string* pWhy) {
+    const auto n = ParseWholeNumber(value, 1, kMaxBands);
+    if (!n)
+        return Refuse(pWhy,
+                      QuotedName(value) + " is not a whole number from 1 to " + std::to_string(kMaxBands));
+    cmd.settings.nBands = static_cast<std::int32_t>(*n);
+    return true;
+}
+
+bool ApplyFrom(RenderCommand& cmd, const std::string& value, std::string* pWhy) {
+    TextEntries entries;
+    std::string why;
+    if (!ReadPngTextEntries(value, &entries, &why))
+        return Refuse(pWhy, QuotedName(value) + " " + why);
+    const std::optional<RenderSettings> stored = SettingsFromText(entries, &why);
+    if (!stored)
+        return Refuse(pWhy, QuotedName(value) + " " + why);
+    cmd.settings = *stored;
+    cmd.regionFrom = value;
+    cmd.sizeFrom = value;
+    return true;
+}
+
+// The handlers of the options without a value.
+bool ApplyInvertBrightness(RenderCommand& cmd, const std::string&, std::string*) {
+    cmd.settings.bInvertBrightness = 1;
+    return true;
+}
+bool ApplyNoInvertBrightness(RenderCommand& cmd, const std::string&, std::string*) {
+    cmd.settings.bInvertBrightness = 0;
+    return true;
+}
+bool ApplyReverseOrder(RenderCommand& cmd, const std::string&, std::string*) {
+    cmd.settings.bReverseOrder = 1;
+    return true;
+}
+bool ApplyNoReverseOrder(RenderCommand& cmd, const std::string&, std::string*) {
+    cmd.settings.bReverseOrder = 0;
+    return true;
+}
+bool ApplyNoInversion(RenderCommand& cmd, const std::string&, std::string*) {
+    cmd.settings.bInversion = 0;
+    return true;
+}
+bool ApplyQuiet(RenderCommand& cmd, const std::string&, std::string*) {
+    cmd.bQuiet = true;
+    return true;
+}
+bool ApplyHelp(RenderCommand& cmd, const std::string&, std::string*) {
+    cmd.action = RenderCommand::Action::Help;
+    return true;
+}
+bool ApplyVersion(RenderCommand& cmd, const std::string&, std::string*) {
+    cmd.action = RenderCommand::Action::Version;
+    return true;
+}
+
+constexpr RenderOption kOptions[] = {
+    {"output", 'o', "FILE",
+     "the picture to write (replaced only once it is complete);\n"
+     "- writes it to standard output",
+     ApplyOutput},
+    {"region", 0, "XMIN,YMIN,XMAX,YMAX",
+     "the rectangle of the plane, corners in either order (default -2,-2,2,2)", ApplyRegion},
+    {"size", 0, "N", "points on the long side, 1 or more (default 1000)", ApplySize},
+    {"palette", 0, "P", "0 to 7 or blue, red, green, blue2, red2, green2, mono, night (default 0)",
+     ApplyPalette},
+    {"invert-brightness", 0, nullptr, "complement every colour", ApplyInvertBrightness},
+    {"reverse-order", 0, nullptr, "run each ramp backwards", ApplyReverseOrder},
+    {"inversion", 0, "RATIO",
+     "reflect every point in the circle about the region's middle whose squared\n"
+     "radius is RATIO times the squared half of the shorter side",
+     ApplyInversion},
+    {"no-invert-brightness", 0, nullptr, "undo --invert-brightness (useful after --from)",
+     ApplyNoInvertBrightness},
+    {"no-reverse-order", 0, nullptr, "undo --reverse-order", ApplyNoReverseOrder},
+    {"no-inversion", 0, nullptr, "undo --inversion", ApplyNoInversion},
+    {"bands", 0, "N",
+     "bands of rows, one worker each, 1 to 1024 (default: one per processor);\n"
+     "rounding differs from band to band, so a picture depends on the band\n"
+     "count: give --bands to get the same picture on every machine",
+     ApplyBands},
+    {"from", 0, "FILE.png",
+     "the settings stored in a picture this program wrote; options after it\n"
+     "override them",
+     ApplyFrom},
+    {"counts", 0, "FILE.png",
+     "also write the iteration counts as a 16-bit grey PNG, same orientation:\n"
+     "0 to 999, and 0 too where a point never escapes",
+     ApplyCounts},
+    {"quiet", 'q', nullptr, "no progress line (it is shown only when stderr is a terminal)", ApplyQuiet},
+    {"help", 'h', nullptr, "this text", ApplyHelp},
+    {"version", 0, nullptr, "the program's version", ApplyVersion},
+};
+
+constexpr int kLongOnly = 256; // getopt_long's value of row k without a letter is kLongOnly + k
+
+int ValueOf(std::size_t k) {
+    return kOptions[k].shortName != 0 ? kOptions[k].shortName : kLongOnly + static_cast<int>(k);
+}
+
+const RenderOption* RowOf(int value) {
+    for (std::size_t k = 0; k < std::size(kOptions); ++k) {
+        if (ValueOf(k) == value)
+            return &kOptions[k];
+    }
+    return nullptr;
+}
+
+std::string DashedName(const RenderOption& row) {
+    return std::string("--") + row.name;
+}
+
+// The message for an argument getopt_long did not take: an unknown or ambiguous long name, a value
+// given to an option without one, or an unknown letter.
+std::string UnknownOption(const char* arg, int nOptOpt) {
+    const std::string_view text = arg != nullptr ? arg : "";
+    if (text.rfind("--", 0) == 0) {
+        const std::string_view name = text.substr(2, text.find('=') - 2);
+        if (const RenderOption* row = nOptOpt != 0 ? RowOf(nOptOpt) : nullptr)
+            return DashedName(*row) + ": takes no value";
+        std::string matches;
+        for (const RenderOption& row : kOptions) {
+            if (std::string_view(row.name).rfind(name, 0) == 0)
+                matches += (matches.empty() ? "" : ", ") + DashedName(row);
+        }
+        const std::string shown = QuotedName(std::string("--") + std::string(name));
+        if (!matches.empty())
+            return shown + ": ambiguous; it begins " + matches;
+        return shown + ": unknown option (see --help)";
+    }
+    return QuotedName(std::string("-") + static_cast<char>(nOptOpt)) + ": unknown option (see --help)";
+}
+
+// getopt_long's two tables, built from the one above.
+struct GetoptTables {
+    std::vector<option> longs;
+    std::string shorts = ":"; // a leading colon: a missing value is told apart from an unknown option
+};
+
+GetoptTables MakeGetoptTables() {
+    GetoptTables t;
+    for (std::size_t k = 0; k < std::size(kOptions); ++k) {
+        const RenderOption& row = kOptions[k];
+        const int has = row.valueName != nullptr ? required_argument : no_argument;
+        t.longs.push_back(option{row.name, has, nullptr, ValueOf(k)});
+        if (row.shortName != 0) {
+            t.shorts.push_back(row.shortName);
+            if (has == required_argument)
+                t.shorts.push_back(':');
+        }
+    }
+    t.longs.push_back(option{nullptr, 0, nullptr, 0});
+    return t;
+}
+
+// The checks that need every option: an output is named, and the region gives a picture.
+bool CheckWhole(const RenderCommand& cmd, std::string* pError) {
+    if (cmd.output.empty()) {
+        *pError = "-o: no output file given (quadralume-render [OPTIONS] -o FILE.png)";
+        return false;
+    }
+    const RenderSettings& s = cmd.settings;
+    const CountImageSize size = CountImageSizeFor(s.region, s.nSize);
+    if (size.width >= 1 && size.height >= 1)
+        return true;
+    const std::string where = cmd.regionFrom.empty() ? "--region" : "--from";
+    const std::string stored = cmd.regionFrom.empty() ? "" : " stored in " + QuotedName(cmd.regionFrom);
+    const bool bFlatX = s.region.xMin == s.region.xMax;
+    if (bFlatX || s.region.yMin == s.region.yMax) {
+        const std::string axis = bFlatX ? "x" : "y";
+        const std::string keys =
+            bFlatX ? " (quadralume-xmin, quadralume-xmax)" : " (quadralume-ymin, quadralume-ymax)";
+        *pError = where + ": the region" + stored + (stored.empty() ? "" : keys) + " has corners whose " +
+                  axis + " coordinates are equal as doubles (" +
+                  RealToText(bFlatX ? s.region.xMin : s.region.yMin) + "), so it has no " +
+                  (bFlatX ? "width" : "height");
+    } else {
+        *pError = where + ": the region" + stored + " gives a picture of " + std::to_string(size.width) +
+                  " x " + std::to_string(size.height) + " points at --size=" + std::to_string(s.nSize) +
+                  "; both sides need at least one (a larger --size gives more)";
+    }
+    return false;
 }
 
 } // namespace
+
+std::span<const RenderOption> RenderOptionTable() {
+    return kOptions;
+}
 
 std::optional<RenderCommand> ParseRenderCommand(const std::vector<std::string>& args,
                                                 std::int32_t nDefaultBands, std::string* pError) {
     RenderCommand cmd;
     cmd.settings.nBands = nDefaultBands < 1 ? 1 : (nDefaultBands > kMaxBands ? kMaxBands : nDefaultBands);
-    const auto fail = [&](const std::string& option,
-                          const std::string& what) -> std::optional<RenderCommand> {
-        *pError = option + ": " + what;
-        return std::nullopt;
-    };
-
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        std::string name = arg;
-        std::optional<std::string> value;
-        if (arg.rfind("--", 0) == 0) {
-            const std::size_t eq = arg.find('=');
-            if (eq != std::string::npos) {
-                name = arg.substr(0, eq);
-                value = arg.substr(eq + 1);
-            }
-        } else if (arg.rfind("-o", 0) == 0 && arg.size() > 2) {
-            name = "-o";
-            value = arg.substr(2);
+    std::vector<std::string> words = {"quadralume-render"};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    const int argc = static_cast<int>(words.size());
+    const GetoptTables tables = MakeGetoptTables();
+    // 0 makes glibc start afresh, as each call must; its own messages are replaced by ours.
+    optind = 0;
+    opterr = 0;
+    for (;;) {
+        const int c = getopt_long(argc, argv.data(), tables.shorts.c_str(), tables.longs.data(), nullptr);
+        if (c == -1)
+            break;
+        if (c == '?') {
+            *pError = UnknownOption(optind >= 1 && optind <= argc ? argv[optind - 1] : nullptr, optopt);
+            return std::nullopt;
         }
-        static const std::string_view kFlags[] = {"--help",
-                                                  "-h",
-                                                  "--version",
-                                                  "-q",
-                                                  "--quiet",
-                                                  "--invert-brightness",
-                                                  "--no-invert-brightness",
-                                                  "--reverse-order",
-                                                  "--no-reverse-order",
-                                                  "--no-inversion"};
-        for (const std::string_view f : kFlags) {
-            if (value && name == f)
-                return fail(name, "takes no value");
+        const RenderOption* row = RowOf(c == ':' ? optopt : c);
+        if (c == ':') {
+            *pError = DashedName(*row) + ": needs a value";
+            return std::nullopt;
         }
-        // The value of an option that takes one; false when it is missing (the error is set).
-        const auto take = [&](std::string* pValue) {
-            if (value) {
-                *pValue = *value;
-                return true;
-            }
-            if (i + 1 >= args.size()) {
-                *pError = name + ": needs a value";
-                return false;
-            }
-            *pValue = args[++i];
-            return true;
-        };
-
-        if (name == "--help" || name == "-h") {
-            cmd.action = RenderCommand::Action::Help;
+        std::string why;
+        if (!row->apply(cmd, optarg != nullptr ? std::string(optarg) : std::string(), &why)) {
+            *pError = DashedName(*row) + ": " + why;
+            return std::nullopt;
+        }
+        if (cmd.action != RenderCommand::Action::Render)
             return cmd;
-        }
-        if (name == "--version") {
-            cmd.action = RenderCommand::Action::Version;
-            return cmd;
-        }
-        if (name == "-q" || name == "--quiet") {
-            cmd.bQuiet = true;
-        } else if (name == "--invert-brightness" || name == "--no-invert-brightness") {
-            cmd.settings.bInvertBrightness = name == "--invert-brightness" ? 1 : 0;
-        } else if (name == "--reverse-order" || name == "--no-reverse-order") {
-            cmd.settings.bReverseOrder = name == "--reverse-order" ? 1 : 0;
-        } else if (name == "--no-inversion") {
-            cmd.settings.bInversion = 0;
-        } else if (name == "-o" || name == "--output" || name == "--counts" || name == "--from" ||
-                   name == "--region" || name == "--size" || name == "--palette" || name == "--inversion" ||
-                   name == "--bands") {
-            std::string v;
-            if (!take(&v))
-                return std::nullopt;
-            if (name == "-o" || name == "--output" || name == "--counts") {
-                if (v.empty())
-                    return fail(name, "the file name is empty");
-                (name == "--counts" ? cmd.countsOutput : cmd.output) = v;
-            } else if (name == "--from") {
-                TextEntries entries;
-                std::string why;
-                if (!ReadPngTextEntries(v, &entries, &why))
-                    return fail(name, Quoted(v) + " " + why);
-                const std::optional<RenderSettings> stored = SettingsFromText(entries, &why);
-                if (!stored)
-                    return fail(name, Quoted(v) + " " + why);
-                cmd.settings = *stored;
-            } else if (name == "--region") {
-                if (!ParseRegion(v, &cmd.settings.region))
-                    return fail(name, Quoted(v) + " is not four numbers XMIN,YMIN,XMAX,YMAX");
-            } else if (name == "--size") {
-                const auto n = ParseWholeNumber(v, 1, INT32_MAX);
-                if (!n)
-                    return fail(name,
-                                Quoted(v) + " is not a whole number from 1 to " + std::to_string(INT32_MAX));
-                cmd.settings.nSize = static_cast<std::int32_t>(*n);
-            } else if (name == "--palette") {
-                const auto p = ParsePalette(v);
-                if (!p)
-                    return fail(
-                        name,
-                        Quoted(v) +
-                            " is not 0 to 7 or one of blue, red, green, blue2, red2, green2, mono, night");
-                cmd.settings.nPalette = *p;
-            } else if (name == "--inversion") {
-                double ratio = 0.0;
-                if (!AfxParseReal(v, &ratio))
-                    return fail(name, Quoted(v) + " is not a number");
-                cmd.settings.bInversion = 1;
-                cmd.settings.inversionRatio = ratio;
-            } else {
-                const auto n = ParseWholeNumber(v, 1, kMaxBands);
-                if (!n)
-                    return fail(name,
-                                Quoted(v) + " is not a whole number from 1 to " + std::to_string(kMaxBands));
-                cmd.settings.nBands = static_cast<std::int32_t>(*n);
-            }
-        } else if (arg.rfind("-", 0) == 0 && arg != "-") {
-            return fail(name, "unknown option (see --help)");
-        } else {
-            return fail(Quoted(arg), "unexpected argument; the picture is named with -o FILE.png");
-        }
     }
-
-    if (cmd.output.empty())
-        return fail("-o", "no output file given (quadralume-render [OPTIONS] -o FILE.png)");
-    std::error_code ec;
-    if (!cmd.countsOutput.empty() && std::filesystem::weakly_canonical(cmd.output, ec) ==
-                                         std::filesystem::weakly_canonical(cmd.countsOutput, ec))
-        return fail("--counts", "names the same file as -o");
-    const CountImageSize size = CountImageSizeFor(cmd.settings.region, cmd.settings.nSize);
-    if (size.width < 1 || size.height < 1)
-        return fail("--region", "the region gives a picture of " + std::to_string(size.width) + " x " +
-                                    std::to_string(size.height) + " points at --size=" +
-                                    std::to_string(cmd.settings.nSize) + "; both sides need at least one");
+    if (optind < argc) {
+        *pError = QuotedName(argv[optind]) + ": unexpected argument; the picture is named with -o FILE.png";
+        return std::nullopt;
+    }
+    if (!CheckWhole(cmd, pError))
+        return std::nullopt;
     return cmd;
 }
 
-std::string RenderVersionText() {
-    return std::string("quadralume-render ") + QUADRALUME_VERSION + "\n";
-}
-
 std::string RenderHelpText() {
-    return R"(Usage: quadralume-render [OPTIONS] -o FILE.png
-Writes the escape-time picture of z <- z^2 + c that Quadralume's window shows, as an 8-bit RGB PNG.
-
-  -o, --output=FILE       the picture to write (replaced only once it is complete)
-  --region=XMIN,YMIN,XMAX,YMAX
-                          the rectangle of the plane, corners in either order (default -2,-2,2,2)
-  --size=N                points on the long side, 1 or more (default 1000)
-  --palette=P             0 to 7 or blue, red, green, blue2, red2, green2, mono, night (default 0)
-  --invert-brightness     complement every colour
-  --reverse-order         run each ramp backwards
-  --inversion=RATIO       reflect every point in the circle about the region's middle whose squared
-                          radius is RATIO times the squared half of the shorter side
-  --no-invert-brightness, --no-reverse-order, --no-inversion
-                          undo the three above (useful after --from)
-  --bands=N               bands of rows, one worker each, 1 to 1024 (default: one per processor);
-                          rounding differs from band to band, so a picture depends on the band
-                          count: give --bands to get the same picture on every machine
-  --from=FILE.png         the settings stored in a picture this program wrote; options after it
-                          override them
-  --counts=FILE.png       also write the iteration counts as a 16-bit grey PNG, same orientation
-  -q, --quiet             no progress line (it is shown only when stderr is a terminal)
-  -h, --help              this text
-  --version               the program's version
-
-Numbers are read with "." as the decimal point; inf, nan and hexadecimal are refused.
-Exit status: 0 done, 1 a file could not be written or memory was short, 2 a bad option,
-128 + the signal's number when interrupted.
-)";
+    std::string text = "Usage: quadralume-render [OPTIONS] -o FILE.png\n"
+                       "Writes the escape-time picture of z <- z^2 + c that Quadralume's window shows, as an "
+                       "8-bit RGB PNG.\n\n";
+    constexpr std::size_t kHelpColumn = 26;
+    for (const RenderOption& row : kOptions) {
+        std::string head =
+            row.shortName != 0 ? std::string("  -") + row.shortName + ", " : std::string("      ");
+        head += DashedName(row);
+        if (row.valueName != nullptr)
+            head += std::string("=") + row.valueName;
+        head += head.size() < kHelpColumn ? std::string(kHelpColumn - head.size(), ' ')
+                                          : "\n" + std::string(kHelpColumn, ' ');
+        text += head;
+        for (const char* p = row.help; *p != '\0'; ++p) {
+            text.push_back(*p);
+            if (*p == '\n')
+                text.append(kHelpColumn, ' ');
+        }
+        text.push_back('\n');
+    }
+    text += "\nA long option may be shortened while it stays unique, and -- ends the options.\n"
+            "Numbers are read with \".\" as the decimal point; inf, nan and hexadecimal are refused.\n"
+            "Exit status: 0 done, 1 a file could not be written or memory or threads were short,\n"
+            "2 a bad option, 128 + the signal's number when interrupted.\n";
+    return text;
 }

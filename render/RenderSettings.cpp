@@ -2,6 +2,7 @@
 #include "render/RenderSettings.h"
 
 #include "platform/RealText.h"
+#include "render/MessageText.h"
 
 #include <array>
 #include <charconv>
@@ -110,15 +111,15 @@ std::optional<RenderSettings> SettingsFromText(const TextEntries& entries, std::
         double value = 0.0;
         const std::string_view t = text(key);
         if (bad.empty() && !AfxParseReal(t, &value))
-            bad = "its setting " + std::string(key) + " is not a number";
+            bad = "holds the setting " + std::string(key) + " = " + QuotedName(t) + ", which is not a number";
         return value;
     };
     const auto whole = [&](std::string_view key, std::int64_t lo, std::int64_t hi) {
         const std::string_view t = text(key);
         const auto n = ParseWholeNumber(t, lo, hi);
         if (bad.empty() && !n)
-            bad = "its setting " + std::string(key) + " is not a whole number from " + std::to_string(lo) +
-                  " to " + std::to_string(hi);
+            bad = "holds the setting " + std::string(key) + " = " + QuotedName(t) +
+                  ", which is not a whole number from " + std::to_string(lo) + " to " + std::to_string(hi);
         return n.value_or(lo);
     };
 
@@ -133,7 +134,8 @@ std::optional<RenderSettings> SettingsFromText(const TextEntries& entries, std::
     if (const auto p = ParsePalette(palette))
         s.nPalette = *p;
     else if (bad.empty())
-        bad = "its setting " + std::string(kKeyPalette) + " is not a palette";
+        bad = "holds the setting " + std::string(kKeyPalette) + " = " + QuotedName(palette) +
+              ", which is not a palette";
     s.bInvertBrightness = static_cast<int>(whole(kKeyInvertBrightness, 0, 1));
     s.bReverseOrder = static_cast<int>(whole(kKeyReverseOrder, 0, 1));
     const std::string_view inversion = text(kKeyInversion);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <system_error>
 
 namespace {
 
@@ -22,8 +23,17 @@ StripEncoder::StripEncoder(const PngFormat& format, PackPixels pack, int nThread
     m_nWindow = static_cast<std::size_t>(4 * n);
     m_slots.resize(m_nWindow);
     m_threads.reserve(static_cast<std::size_t>(n));
-    for (int k = 0; k < n; ++k)
-        m_threads.emplace_back([this] { ThreadMain(); });
+    // A thread the system refuses ends the image rather than the program: the threads that run
+    // are told to stop, and the writer sees the encoder unhealthy.
+    try {
+        for (int k = 0; k < n; ++k)
+            m_threads.emplace_back([this] { ThreadMain(); });
+    } catch (const std::system_error&) {
+        std::lock_guard lock(m_mutex);
+        m_bFailed = true;
+        m_bNoThread = true;
+    }
+    m_wakeEncoders.notify_all();
 }
 
 StripEncoder::~StripEncoder() {
@@ -54,6 +64,11 @@ void StripEncoder::SetReadyRows(std::int64_t rows) {
 bool StripEncoder::Healthy() {
     std::lock_guard lock(m_mutex);
     return !m_bFailed;
+}
+
+const char* StripEncoder::Trouble() {
+    std::lock_guard lock(m_mutex);
+    return m_bNoThread ? "a compression thread could not be started" : "memory ran short while compressing";
 }
 
 std::int64_t StripEncoder::LastRowOf(std::uint64_t nStrip) const {

@@ -13,10 +13,6 @@
 #include <thread>
 #include <vector>
 
-// Writes the bytes of pixels [x0, x1) of picture row `row` (top row 0) to pOut, bytesPerPixel each.
-using PackPixels =
-    std::function<void(std::int64_t row, std::int64_t x0, std::int64_t x1, std::uint8_t* pOut)>;
-
 // One compressed strip as it is handed over, in order.
 struct CompressedStrip {
     std::vector<std::uint8_t> bytes;
@@ -25,7 +21,8 @@ struct CompressedStrip {
 
 class StripEncoder {
 public:
-    // The encoder threads start at once and wait for rows to be declared ready.
+    // The encoder threads start at once and wait for rows to be declared ready. A thread that
+    // cannot be started, or memory that is short, leaves the encoder unhealthy.
     StripEncoder(const PngFormat& format, PackPixels pack, int nThreads, int level);
     ~StripEncoder();
     StripEncoder(const StripEncoder&) = delete;
@@ -43,8 +40,10 @@ public:
     // The Adler-32 of all the image's filtered rows, once every strip has been taken.
     std::uint32_t Adler() const { return m_adler; }
 
-    // False after a strip could not be compressed (memory was short).
+    // False after a strip could not be compressed (memory was short) or a thread could not start.
     bool Healthy();
+    // Why it is not healthy, as the end of a sentence.
+    const char* Trouble();
 
     // Ends the threads; strips not yet taken are dropped.
     void Stop();
@@ -83,6 +82,7 @@ private:
     std::uint64_t m_nTaken = 0; // the next strip TakeNext hands over
     bool m_bStop = false;
     bool m_bFailed = false;
+    bool m_bNoThread = false;
     std::vector<Slot> m_slots; // strip s lives in slot s % m_nWindow
 
     std::uint32_t m_adler = 1;

@@ -32,7 +32,7 @@ echo "== package"
 "$here/scripts/check-package.sh"
 
 if [ -x "$here/fuzz/run.sh" ]; then
-    echo "== fuzzing the number reader and the reading of a picture's settings"
+    echo "== fuzzing the number reader, the reading of a picture's settings and the render options"
     "$here/fuzz/run.sh"
 fi
 

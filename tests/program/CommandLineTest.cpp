@@ -1,105 +1,26 @@
 // The window program as a user starts it: its options, ignored arguments and a display it cannot open.
+#include "support/ChildProcess.h"
+
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstring>
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
-struct Outcome {
-    bool bExited = false;    // ended by itself with a status (not by a signal, not still running)
-    int nStatus = -1;        // its exit status when bExited
-    bool bSignalled = false; // ended by a signal (an abort, a crash)
-    std::string out, err;
-};
-
 // Starts the program with these arguments and these environment variables set (the display ones
 // removed first); waits up to nWaitMs for it to end, then stops it.
-Outcome RunProgram(const std::vector<std::string>& args, const std::vector<std::string>& env, int nWaitMs) {
-    std::vector<std::string> environment;
-    for (char** p = environ; *p != nullptr; ++p) {
-        const std::string entry = *p;
-        if (entry.rfind("DISPLAY=", 0) != 0 && entry.rfind("WAYLAND_DISPLAY=", 0) != 0 &&
-            entry.rfind("QT_QPA_PLATFORM=", 0) != 0)
-            environment.push_back(entry);
-    }
-    environment.insert(environment.end(), env.begin(), env.end());
-    std::vector<char*> envp;
-    for (std::string& entry : environment)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> argStrings = {QUADRALUME_PROGRAM};
-    argStrings.insert(argStrings.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& arg : argStrings)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-
-    int outPipe[2], errPipe[2];
-    EXPECT_EQ(pipe2(outPipe, O_CLOEXEC), 0);
-    EXPECT_EQ(pipe2(errPipe, O_CLOEXEC), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
-    pid_t pid = -1;
-    const int nSpawn = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    close(outPipe[1]);
-    close(errPipe[1]);
-    Outcome outcome;
-    EXPECT_EQ(nSpawn, 0) << std::strerror(nSpawn);
-    if (nSpawn != 0)
-        return outcome;
-
-    // Read both pipes until the program has closed them or the wait is over.
-    pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
-    std::string* sinks[2] = {&outcome.out, &outcome.err};
-    int nOpen = 2;
-    for (int nWaited = 0; nOpen > 0 && nWaited < nWaitMs; nWaited += 50) {
-        if (poll(fds, 2, 50) <= 0)
-            continue;
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || fds[i].revents == 0)
-                continue;
-            char buffer[4096];
-            const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
-            if (n > 0) {
-                sinks[i]->append(buffer, static_cast<size_t>(n));
-            } else {
-                close(fds[i].fd);
-                fds[i].fd = -1;
-                --nOpen;
-            }
-        }
-    }
-    // Closed pipes come a moment before the process can be reaped; give it the rest of the wait.
-    int status = 0;
-    pid_t nReaped = waitpid(pid, &status, WNOHANG);
-    for (int nWaited = 0; nReaped == 0 && nOpen == 0 && nWaited < nWaitMs; nWaited += 10) {
-        usleep(10000);
-        nReaped = waitpid(pid, &status, WNOHANG);
-    }
-    if (nReaped == pid) {
-        outcome.bExited = WIFEXITED(status);
-        outcome.nStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        outcome.bSignalled = WIFSIGNALED(status);
-    } else {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-    }
-    for (const pollfd& fd : fds)
-        if (fd.fd >= 0)
-            close(fd.fd);
+ChildOutcome RunProgram(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                        int nWaitMs) {
+    ChildOptions o;
+    o.args = {QUADRALUME_PROGRAM};
+    o.args.insert(o.args.end(), args.begin(), args.end());
+    o.unset = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+    o.env = env;
+    o.nTimeLimitMs = nWaitMs;
+    const ChildOutcome outcome = RunChild(o);
+    EXPECT_TRUE(outcome.bStarted);
     return outcome;
 }
 
@@ -134,7 +55,7 @@ TEST(CommandLineTest, WindowThatCannotOpenGivesOneLineAndStatusOne) {
     };
     for (const DisplayCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const Outcome outcome = RunProgram(c.args, c.env, 30000);
+        const ChildOutcome outcome = RunProgram(c.args, c.env, 30000);
         EXPECT_FALSE(outcome.bSignalled) << outcome.err;
         EXPECT_TRUE(outcome.bExited);
         EXPECT_EQ(outcome.nStatus, 1);
@@ -163,7 +84,7 @@ TEST(CommandLineTest, HelpAndVersionPrintAndExitWithoutDisplay) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.front());
-        const Outcome outcome = RunProgram(c.args, {}, 30000);
+        const ChildOutcome outcome = RunProgram(c.args, {}, 30000);
         EXPECT_TRUE(outcome.bExited);
         EXPECT_EQ(outcome.nStatus, 0);
         EXPECT_EQ(outcome.out.rfind(c.outStart, 0), 0u) << outcome.out;
@@ -176,12 +97,12 @@ TEST(CommandLineTest, HelpAndVersionPrintAndExitWithoutDisplay) {
 TEST(CommandLineTest, OtherArgumentsAreIgnoredWithOneLine) {
     const std::string ignored =
         "quadralume: ignoring the command line: the program takes no arguments (see quadralume --help)\n";
-    const Outcome noDisplay = RunProgram({"--frobnicate", "file.txt"}, {}, 30000);
+    const ChildOutcome noDisplay = RunProgram({"--frobnicate", "file.txt"}, {}, 30000);
     EXPECT_EQ(noDisplay.nStatus, 1);
     EXPECT_EQ(noDisplay.err.rfind(ignored, 0), 0u) << noDisplay.err;
     EXPECT_EQ(CountLines(noDisplay.err), 2) << noDisplay.err;
 
-    const Outcome running = RunProgram({"-h"}, {"QT_QPA_PLATFORM=offscreen"}, 1500);
+    const ChildOutcome running = RunProgram({"-h"}, {"QT_QPA_PLATFORM=offscreen"}, 1500);
     EXPECT_FALSE(running.bExited) << running.err;
     EXPECT_FALSE(running.bSignalled) << running.err;
     EXPECT_EQ(running.err.rfind(ignored, 0), 0u) << running.err;

@@ -4,9 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
-#include <thread>
 
 namespace {
 
@@ -202,20 +200,15 @@ TEST_F(RenderCommandTest, ACountImageTooLargeForMemorySaysWhatItNeeded) {
     ExpectNothingWritten(RunRender({"--size=1000000", "-o", Out()}), 1, "3814697 MiB");
 }
 
-TEST_F(RenderCommandTest, AStopSignalEndsTheRunAndRemovesTheTemporaryFile) {
-    for (const int signo : {SIGINT, SIGTERM}) {
-        SCOPED_TRACE(signo);
-        int errFd = -1;
+TEST_F(RenderCommandTest, EveryCatchableStopSignalEndsTheRunAndRemovesTheTemporaryFile) {
+    for (const int signo : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM}) {
+        SCOPED_TRACE(strsignal(signo));
         // Long enough to be still computing when the signal comes, even on a quick machine.
-        const pid_t pid = StartRender({"--region=-0.75,0.1,-0.74,0.11", "--size=8000", "-o", Out()}, &errFd);
-        ASSERT_GT(pid, 0);
+        ChildOptions o = RenderChild({"--region=-0.75,0.1,-0.74,0.11", "--size=8000", "-o", Out()});
+        o.nSignal = signo;
         // The temporary file appears as soon as the run has begun.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (m_folder.Names().size() < 2 && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        ASSERT_EQ(m_folder.Names().size(), 2u);
-        kill(pid, signo);
-        const RenderOutcome outcome = FinishRender(pid, errFd);
+        o.signalWhen = [&] { return m_folder.Names().size() >= 2; };
+        const RenderOutcome outcome = RunRender(o);
         ExpectNothingWritten(outcome, 128 + signo, "interrupted");
     }
 }

@@ -4,6 +4,8 @@
 #include <QImage>
 #include <QString>
 
+#include "support/ChildProcess.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,75 +19,42 @@
 #include <string>
 #include <vector>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 // How a run of the program ended: its exit status (or 128 + the signal that ended it) and what it
-// wrote to stderr.
+// wrote to stdout and stderr.
 struct RenderOutcome {
     int code = -1;
     std::string err;
+    std::string out;
 };
 
-// Appends an option to a sanitizer's option variable in this (child) process.
-inline void AddSanitizerOption(const char* variable, const char* option) {
-    const char* old = std::getenv(variable);
-    const std::string value = old != nullptr && *old != '\0' ? std::string(old) + ":" + option : option;
-    setenv(variable, value.c_str(), 1);
-}
-
-// Starts the program with the arguments; the caller waits with FinishRender. A non-zero fileLimit
-// caps the size of any file the program writes, so that a write fails part-way.
-inline pid_t StartRender(const std::vector<std::string>& args, int* pErrFd, long fileLimit = 0) {
-    int fds[2];
-    if (pipe(fds) != 0)
-        return -1;
-    std::vector<std::string> argv = {QUADRALUME_RENDER_BIN};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> raw;
-    for (std::string& a : argv)
-        raw.push_back(a.data());
-    raw.push_back(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        // A count image too large for memory must come back as null under the sanitizers too.
-        AddSanitizerOption("ASAN_OPTIONS", "allocator_may_return_null=1");
-        AddSanitizerOption("TSAN_OPTIONS", "allocator_may_return_null=1");
-        if (fileLimit > 0) {
-            signal(SIGXFSZ, SIG_IGN);
-            const rlimit limit{static_cast<rlim_t>(fileLimit), static_cast<rlim_t>(fileLimit)};
-            setrlimit(RLIMIT_FSIZE, &limit);
-        }
-        dup2(fds[1], STDERR_FILENO);
-        close(fds[0]);
-        close(fds[1]);
-        execv(raw[0], raw.data());
-        _exit(127);
+// The program with these arguments, as a child the caller may add limits, a folder or a signal to.
+inline ChildOptions RenderChild(const std::vector<std::string>& args) {
+    ChildOptions o;
+    o.args = {QUADRALUME_RENDER_BIN};
+    o.args.insert(o.args.end(), args.begin(), args.end());
+    // A count image too large for memory must come back as null under the sanitizers too.
+    for (const char* variable : {"ASAN_OPTIONS", "TSAN_OPTIONS"}) {
+        const char* old = std::getenv(variable);
+        o.env.push_back(std::string(variable) + "=" +
+                        (old != nullptr && *old != '\0' ? std::string(old) + ":" : "") +
+                        "allocator_may_return_null=1");
     }
-    close(fds[1]);
-    *pErrFd = fds[0];
-    return pid;
+    return o;
 }
 
-inline RenderOutcome FinishRender(pid_t pid, int errFd) {
-    RenderOutcome outcome;
-    char buffer[4096];
-    for (ssize_t n; (n = read(errFd, buffer, sizeof buffer)) > 0;)
-        outcome.err.append(buffer, static_cast<size_t>(n));
-    close(errFd);
-    int status = 0;
-    if (waitpid(pid, &status, 0) == pid)
-        outcome.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return outcome;
+inline RenderOutcome RunRender(const ChildOptions& o) {
+    const ChildOutcome child = RunChild(o);
+    return RenderOutcome{child.Code(), child.err, child.out};
 }
 
+// A non-zero fileLimit caps the size of any file the program writes, so that a write fails part-way.
 inline RenderOutcome RunRender(const std::vector<std::string>& args, long fileLimit = 0) {
-    int errFd = -1;
-    const pid_t pid = StartRender(args, &errFd, fileLimit);
-    if (pid < 0)
-        return {};
-    return FinishRender(pid, errFd);
+    ChildOptions o = RenderChild(args);
+    if (fileLimit > 0)
+        o.limits.emplace_back(RLIMIT_FSIZE, static_cast<rlim_t>(fileLimit));
+    return RunRender(o);
 }
 
 inline std::string ReadFileBytes(const std::filesystem::path& path) {

@@ -1,6 +1,8 @@
 // Layout of the picture in the window and the text of the coordinate label.
 #include "ui/PaintLayout.h"
 
+#include "support/ChildProcess.h"
+
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -11,12 +13,7 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
@@ -85,30 +82,14 @@ TEST(PaintLayout, LabelTextHasNoLengthLimit) {
     EXPECT_EQ(huge.rfind("( -1797693134862315", 0), 0u);
 }
 
-// Runs a program (found on the path) with the given arguments and environment, its output
-// discarded when quiet; its exit status, or -1 when it could not start or did not exit.
-int RunProgram(std::vector<std::string> args, std::vector<std::string> env, bool bQuiet) {
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (std::string& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (bQuiet) {
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    }
-    pid_t pid = 0;
-    const int started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    if (started != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
+// The exit status of the program with exactly this environment, or -1 when it did not end by
+// itself; its output is read and dropped.
+int RunProgram(std::vector<std::string> args, std::vector<std::string> env) {
+    ChildOptions o;
+    o.args = std::move(args);
+    o.environment = std::move(env);
+    const ChildOutcome outcome = RunChild(o);
+    return outcome.bExited ? outcome.nStatus : -1;
 }
 
 // The label under a user language that writes decimals with a comma. The windowing system adopts
@@ -135,8 +116,7 @@ TEST(PaintLayout, LabelKeepsItsDecimalPointUnderACommaLocale) {
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("quadralume-locale-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
-    if (RunProgram({"localedef", "-i", "de_DE", "-f", "UTF-8", (dir / "de_DE.UTF-8").string()}, env, true) !=
-        0) {
+    if (RunProgram({"localedef", "-i", "de_DE", "-f", "UTF-8", (dir / "de_DE.UTF-8").string()}, env) != 0) {
         std::filesystem::remove_all(dir);
         GTEST_SKIP() << "no de_DE locale source to build a comma-decimal locale from";
     }
@@ -146,7 +126,7 @@ TEST(PaintLayout, LabelKeepsItsDecimalPointUnderACommaLocale) {
     env.push_back(std::string(kCommaChild) + "=1");
     const int status = RunProgram({std::filesystem::read_symlink("/proc/self/exe").string(),
                                    "--gtest_filter=PaintLayout.LabelKeepsItsDecimalPointUnderACommaLocale"},
-                                  env, false);
+                                  env);
     std::filesystem::remove_all(dir);
     if (status == kNoCommaLocale)
         GTEST_SKIP() << "the built comma-decimal locale did not load";

@@ -1,0 +1,114 @@
+// The memory estimate: the same sums the run's allocations make, compared with what the system
+// and the limits of `ulimit -v` and `ulimit -d` leave.
+#include "render/MemoryEstimate.h"
+
+#include "render/StripEncoder.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include <sys/resource.h>
+
+namespace {
+
+constexpr double kMiB = 1024.0 * 1024.0;
+
+// zlib's deflate state at window bits 15 and memory level 8, with its own bookkeeping.
+constexpr double kDeflateState = (1 << 17) + (1 << 17) + 8 * 1024;
+// glibc's stack for a new thread when RLIMIT_STACK sets none, and its guard page.
+constexpr double kDefaultStack = 8.0 * kMiB;
+constexpr double kGuardPage = 4096.0;
+// glibc's reservation for each further arena on a 64-bit system (twice the largest mmap threshold).
+constexpr double kArenaReservation = 64.0 * kMiB;
+
+// A figure of /proc, in kB on a line that begins with the key; missing when it cannot be read.
+std::optional<double> ProcKiB(const char* path, const char* key) {
+    std::FILE* f = std::fopen(path, "r");
+    if (f == nullptr)
+        return std::nullopt;
+    char line[256];
+    std::optional<double> value;
+    const std::size_t n = std::strlen(key);
+    while (std::fgets(line, sizeof line, f) != nullptr) {
+        unsigned long long kib = 0;
+        if (std::strncmp(line, key, n) == 0 && std::sscanf(line + n, " %llu kB", &kib) == 1) {
+            value = static_cast<double>(kib) * 1024.0;
+            break;
+        }
+    }
+    std::fclose(f);
+    return value;
+}
+
+std::optional<double> Limit(int resource) {
+    rlimit limit{};
+    if (::getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return std::nullopt;
+    return static_cast<double>(limit.rlim_cur);
+}
+
+std::string MiB(double bytes) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%.0f MiB", bytes / kMiB);
+    return text;
+}
+
+} // namespace
+
+RunMemoryEstimate EstimateRunMemory(const RenderSettings& s, int nEncoderThreads) {
+    const CountImageSize size = CountImageSizeFor(s.region, s.nSize);
+    RunMemoryEstimate e;
+    const double W = size.width;
+    e.countBytes = W * static_cast<double>(size.height) * 4.0;
+    // A band without rows returns before it allocates its table.
+    int nBandsWithRows = 0;
+    for (std::int32_t k = 0; k < s.nBands; ++k) {
+        const BandRows rows = BandRowsFor(s.region, size.height, k, s.nBands);
+        nBandsWithRows += rows.end > rows.first ? 1 : 0;
+    }
+    e.tableBytes = nBandsWithRows * (W * 8.0 + 256.0);
+    // Each thread packs a strip and a few thousand pixels and keeps a deflate state; the window
+    // holds four compressed strips per thread, and the writer one more.
+    const double strip = static_cast<double>(StripEncoder::kStripBytes);
+    const double compressed = strip + strip / 1000.0 + 64.0;
+    const double perThread = strip + 4096.0 * 3.0 + kDeflateState + 4.0 * compressed;
+    e.encoderBytes = nEncoderThreads * perThread + compressed;
+    e.nThreads = s.nBands + nEncoderThreads;
+    return e;
+}
+
+MemoryRoom MeasureMemoryRoom() {
+    MemoryRoom room;
+    room.available = ProcKiB("/proc/meminfo", "MemAvailable:");
+    const std::optional<double> mapped = ProcKiB("/proc/self/status", "VmSize:");
+    const std::optional<double> data = ProcKiB("/proc/self/status", "VmData:");
+    if (const auto as = Limit(RLIMIT_AS))
+        room.addressSpace = *as - mapped.value_or(0.0);
+    if (const auto ds = Limit(RLIMIT_DATA))
+        room.data = *ds - data.value_or(0.0);
+    room.stackBytes = Limit(RLIMIT_STACK).value_or(kDefaultStack) + kGuardPage;
+    room.arenaBytes = sizeof(void*) == 8 ? kArenaReservation : 0.0;
+    return room;
+}
+
+std::string MemoryShortfall(const RunMemoryEstimate& need, const MemoryRoom& room) {
+    const double total = need.Total();
+    const double stacks = need.nThreads * room.stackBytes;
+    const double reserved = stacks + need.nThreads * room.arenaBytes;
+    std::string shortOf;
+    if (room.available && total > *room.available)
+        shortOf = ", more than the " + MiB(*room.available) + " of memory available";
+    else if (room.addressSpace && total + reserved > *room.addressSpace)
+        shortOf = ", and " + MiB(reserved) +
+                  " of address space for its threads' stacks and allocation arenas, "
+                  "more than the " +
+                  MiB(*room.addressSpace) + " the address-space limit (ulimit -v) leaves";
+    else if (room.data && total + stacks > *room.data)
+        shortOf = ", and " + MiB(stacks) + " of thread stacks, more than the " + MiB(*room.data) +
+                  " the data limit (ulimit -d) leaves";
+    if (shortOf.empty())
+        return {};
+    return "the run needs " + MiB(total) + " (the count image " + MiB(need.countBytes) +
+           ", the column tables " + MiB(need.tableBytes) + ", the compression " + MiB(need.encoderBytes) +
+           ")" + shortOf;
+}
