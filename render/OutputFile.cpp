@@ -28,6 +28,7 @@ std::string NameOf(const std::string& path) {
 } // namespace
 
 bool OutputFile::Fail(const char* what) {
+    m_nErrno = errno;
     m_error = std::string(what) + ": " + std::strerror(errno);
     return false;
 }
@@ -36,7 +37,9 @@ bool OutputFile::Open(const std::string& target) {
     Abandon();
     m_target = target;
     m_error.clear();
+    m_nErrno = 0;
     if (NameOf(target).empty()) {
+        m_nErrno = EISDIR;
         m_error = "names a folder, not a file";
         return false;
     }
@@ -44,6 +47,7 @@ bool OutputFile::Open(const std::string& target) {
     // picture where the system expects something else.
     struct stat st {};
     if (::lstat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        m_nErrno = S_ISDIR(st.st_mode) ? EISDIR : 0;
         m_error = S_ISDIR(st.st_mode) ? "is a folder" : "exists and is not a regular file";
         return false;
     }

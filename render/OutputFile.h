@@ -23,6 +23,8 @@ public:
     const std::string& Target() const { return m_target; }
     // The line a failure reports: the target in quotes, then the reason.
     std::string Failure() const { return "'" + m_target + "' " + m_error; }
+    // The system's error number of the last failure (EISDIR for a folder's name), 0 for none.
+    int ErrorNumber() const { return m_nErrno; }
 
 private:
     bool Fail(const char* what);
@@ -31,4 +33,5 @@ private:
     std::string m_target;
     std::string m_temp;
     std::string m_error;
+    int m_nErrno = 0;
 };
