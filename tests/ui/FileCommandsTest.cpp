@@ -46,6 +46,14 @@ std::vector<std::string> Words(const std::string& line) {
     return words;
 }
 
+// The word of the line that starts with prefix, empty if none does.
+std::string WordStarting(const std::string& line, const std::string& prefix) {
+    for (const std::string& word : Words(line))
+        if (word.rfind(prefix, 0) == 0)
+            return word;
+    return {};
+}
+
 // While it lives, this thread's writes meet the permission bits of files and folders even as root,
 // whose override of them is taken out of the thread's effective capabilities and put back after.
 class WithoutPermissionOverride {
@@ -207,13 +215,16 @@ TEST_F(FileCommandsTest, ItemsAreGreyedUntilARunHasFinishedAndSaveWhileOneGoesOn
     EXPECT_TRUE(IsEnabled(kSave));
     EXPECT_TRUE(IsEnabled(kCopy));
 
-    // During the next run the line is still the last finished run's; a cancelled dialog saves nothing.
-    m_pFrame->SendCommand(ID_QUALITY_NORMAL);
+    // During the next run, of a picture just as large, the line is still the last finished run's.
+    m_pApp->SetRegion(-1, -1, 1, 1);
     m_pFrame->SendCommand(ID_CALC_START);
     EXPECT_FALSE(IsEnabled(kSave));
-    EXPECT_EQ(Words(CopiedLine())[2], "--size=300");
+    EXPECT_TRUE(IsEnabled(kCopy));
+    EXPECT_EQ(WordStarting(CopiedLine(), "--region="), "--region=-2,-2,2,2");
     ASSERT_TRUE(AfxPumpEventsUntil([&] { return m_pApp->m_nTimerId == 0; }, 60000));
-    EXPECT_EQ(Words(CopiedLine())[2], "--size=1000");
+    EXPECT_EQ(WordStarting(CopiedLine(), "--region="), "--region=-1,-1,1,1");
+
+    // A cancelled dialog saves nothing.
     const ScratchFolder scratch;
     int nDialogs = 0;
     CFileDialog::SetModalHook([&](CFileDialog& dlg) {
@@ -297,7 +308,7 @@ TEST_F(FileCommandsTest, FailedSaveShowsTheReasonAndLeavesTheOldFile) {
     StartAndFinish(ID_CALC_START);
     const ScratchFolder scratch;
     const std::string oldBytes = "the old file";
-    enum class Kind { ReadOnlyFolder, ParentIsAFile, FileTooLarge };
+    enum class Kind { ReadOnlyFolder, MissingFolder, ParentIsAFile, FileTooLarge };
     struct Case {
         Kind kind;
         const char* reason;
@@ -306,6 +317,7 @@ TEST_F(FileCommandsTest, FailedSaveShowsTheReasonAndLeavesTheOldFile) {
         std::string("ファイルを書き込めませんでした（") + std::strerror(ENOTDIR) + "）。";
     const Case cases[] = {
         {Kind::ReadOnlyFolder, "このフォルダーに書き込む権限がありません。"},
+        {Kind::MissingFolder, "保存先のフォルダーが見つかりません。"},
         {Kind::ParentIsAFile, notADirectory.c_str()},
         {Kind::FileTooLarge, "ファイルが大きすぎます。"},
     };
@@ -322,8 +334,8 @@ TEST_F(FileCommandsTest, FailedSaveShowsTheReasonAndLeavesTheOldFile) {
             const WithoutPermissionOverride asAnyUser;
             messages = SaveAs(target);
             chmod(folder.c_str(), 0755);
-        } else if (c.kind == Kind::ParentIsAFile) {
-            target = old + "/picture.png";
+        } else if (c.kind == Kind::MissingFolder || c.kind == Kind::ParentIsAFile) {
+            target = (c.kind == Kind::MissingFolder ? folder + "/missing" : old) + "/picture.png";
             messages = SaveAs(target);
         } else {
             const FileSizeLimit limit(1000);
