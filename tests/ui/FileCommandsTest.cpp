@@ -28,6 +28,17 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+// Qt and GLib are not built with ThreadSanitizer, so the synchronisation inside them (the reference
+// counts of shared strings, the locks of the file dialog's own threads, GLib's allocator) is hidden
+// from it, and the memory calls they make between their threads would look like races. Accesses
+// made by the program's own code are still checked.
+extern "C" const char* __tsan_default_suppressions() {
+    return "called_from_lib:libQt6Core.so\n"
+           "called_from_lib:libQt6Gui.so\n"
+           "called_from_lib:libQt6Widgets.so\n"
+           "called_from_lib:libglib-2.0.so\n";
+}
+
 namespace {
 
 constexpr const char kSave[] = "画像を保存(&S)...";
