@@ -10,8 +10,10 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -33,6 +35,7 @@ const RunSettings* ShownFinishedRun(const CFractalApp& app) {
     int nWidth = 0;
     int nHeight = 0;
     app.GetImageSize(nWidth, nHeight);
+    // The count image must be the run's own, and hold a point.
     const CountImageSize size = PictureSizeOf(*pRun);
     if (nWidth < 1 || nHeight < 1 || size.width != nWidth || size.height != nHeight)
         return nullptr;
@@ -113,14 +116,20 @@ void CFractalApp::OnFileSavePicture() {
         return;
     // The dialog is modal, so no run can have started meanwhile; the picture is taken only now,
     // with the colours as they are shown when the file is written.
-    std::vector<std::int32_t> counts;
-    const std::optional<PictureSource> picture = FinishedPicture(*this, counts);
-    if (!picture)
-        return;
     const std::string path = dlg.GetPathName();
     int nErrno = 0;
-    if (WritePictureFile(path, *picture, m_nThreads, &nErrno))
-        return;
+    try {
+        std::vector<std::int32_t> counts;
+        const std::optional<PictureSource> picture = FinishedPicture(*this, counts);
+        if (!picture || WritePictureFile(path, *picture, m_nThreads, &nErrno))
+            return;
+    } catch (const std::bad_alloc&) {
+        // The copy of the counts, or a buffer of the writer; the temporary file is gone again.
+        nErrno = ENOMEM;
+    } catch (const std::system_error& error) {
+        // A thread of the writer's could not be started.
+        nErrno = error.code().value();
+    }
     const std::string text = "画像を保存できませんでした。\n" + path + "\n" + SaveFailureReason(nErrno);
     AfxMessageBox(text.c_str(), MB_OK | MB_ICONEXCLAMATION);
 }
