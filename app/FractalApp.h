@@ -2,6 +2,7 @@
 // progress timer. The members that face windows and dialogs are defined in ui/.
 #pragma once
 
+#include "app/RunRecord.h"
 #include "platform/App.h"
 #include "platform/Timer.h"
 
@@ -51,6 +52,12 @@ public:
     void OnUpdateQualityLow(CCmdUI* pCmdUI);
     void OnUpdateQualityNormal(CCmdUI* pCmdUI);
 
+    // The finished picture to a file and to a command line (ui/).
+    void OnFileSavePicture();
+    void OnFileCopyCommandLine();
+    void OnUpdateFileSavePicture(CCmdUI* pCmdUI);
+    void OnUpdateFileCopyCommandLine(CCmdUI* pCmdUI);
+
     std::int32_t m_nLayoutSerial = 0;
     std::int32_t m_nImageSerial = 0;
     std::int32_t m_nPalette = 0;
@@ -78,6 +85,8 @@ public:
     // StopWorkers takes it back, to delete it once that thread has ended. Only the main thread
     // touches the array.
     std::vector<CWinThreadCalc*> m_workers;
+    // The settings of the current run and of the last finished one.
+    CRunRecord m_runRecord;
 
     DECLARE_MESSAGE_MAP()
 };

@@ -40,6 +40,8 @@ void CFractalApp::StartRun() {
         m_workers = CreateBandWorkers(job, m_nThreads);
         ResumeBandWorkers(m_workers);
     }
+    m_runRecord.Started(RunSettings{region, m_nResolution, m_bInversion, m_invRatio, m_nThreads},
+                        m_pCounts != nullptr && m_workers.size() == static_cast<std::size_t>(m_nThreads));
 
     if (m_nTimerId == 0)
         m_nTimerId = static_cast<std::uint32_t>(SetTimer(nullptr, 0, 1000, &CFractalApp::ProgressTimerProc));
@@ -65,6 +67,7 @@ void CFractalApp::OnProgressTimer() {
     if (nBusy == 0) {
         KillTimer(nullptr, m_nTimerId);
         m_nTimerId = 0;
+        m_runRecord.Finished();
     }
 }
 

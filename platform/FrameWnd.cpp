@@ -59,7 +59,7 @@ void QueryMenuItem(CFrameWnd* pFrame, UINT nID, bool& bEnabled, bool& bChecked) 
 void UpdateItemsOnShow(CFrameWnd* pFrame, QMenu* pMenu) {
     QObject::connect(pMenu, &QMenu::aboutToShow, pMenu, [pFrame, pMenu] {
         for (QAction* pAction : pMenu->actions()) {
-            if (pAction->menu() != nullptr)
+            if (pAction->menu() != nullptr || pAction->isSeparator())
                 continue;
             bool bEnabled = true, bChecked = false;
             QueryMenuItem(pFrame, pAction->data().toUInt(), bEnabled, bChecked);
@@ -72,6 +72,10 @@ void UpdateItemsOnShow(CFrameWnd* pFrame, QMenu* pMenu) {
 
 void AddMenuItems(CFrameWnd* pFrame, QMenu* pMenu, std::span<const MenuItemTemplate> items) {
     for (const MenuItemTemplate& item : items) {
+        if (item.text == nullptr) {
+            pMenu->addSeparator();
+            continue;
+        }
         const QString text = QString::fromUtf8(item.text);
         if (item.id == 0) {
             AddMenuItems(pFrame, pMenu->addMenu(text), item.popup);
@@ -134,6 +138,12 @@ std::vector<CFrameWnd::MenuItemState> MenuStateOf(CFrameWnd* pFrame,
     std::vector<CFrameWnd::MenuItemState> result;
     for (const MenuItemTemplate& item : items) {
         CFrameWnd::MenuItemState state;
+        if (item.text == nullptr) {
+            state.separator = true;
+            state.enabled = false;
+            result.push_back(std::move(state));
+            continue;
+        }
         state.text = item.text;
         state.id = item.id;
         if (item.id == 0)

@@ -8,10 +8,13 @@
 #include <span>
 
 struct MenuItemTemplate {
-    const char* text;                        // with '&' before the mnemonic
+    const char* text;                        // with '&' before the mnemonic; null for a separator
     UINT id;                                 // 0 for a popup
     std::span<const MenuItemTemplate> popup; // the popup's items; empty for a command
 };
+
+// The line that parts groups of items in a popup.
+inline constexpr MenuItemTemplate kMenuSeparator{nullptr, 0, {}};
 
 struct MenuTemplate {
     UINT id;

@@ -176,6 +176,7 @@ public:
         UINT id = 0; // 0 for a popup
         bool checked = false;
         bool enabled = true;
+        bool separator = false; // a separator line: no text, no id, never enabled
         std::vector<MenuItemState> children;
     };
     std::vector<MenuItemState> GetMenuState();

@@ -58,8 +58,11 @@ bool OutputFile::Resolve(const std::string& target) {
     const std::size_t slash = target.rfind('/');
     m_folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
     m_name = slash == std::string::npos ? target : target.substr(slash + 1);
-    if (m_name.empty() || m_name == "." || m_name == "..")
-        return Fail("names a folder, not a file", 0);
+    if (m_name.empty() || m_name == "." || m_name == "..") {
+        Fail("names a folder, not a file", 0);
+        m_nErrno = EISDIR;
+        return false;
+    }
     if (m_dirFd >= 0)
         ::close(m_dirFd);
     m_dirFd = ::open(m_folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
@@ -77,8 +80,11 @@ bool OutputFile::Resolve(const std::string& target) {
     if (::fstatat(m_dirFd, m_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
         // Only a regular file is replaced: renaming over a device's or a link's name would put a
         // picture where the system expects something else.
-        if (!S_ISREG(st.st_mode))
-            return Fail(S_ISDIR(st.st_mode) ? "is a folder" : "exists and is not a regular file", 0);
+        if (!S_ISREG(st.st_mode)) {
+            Fail(S_ISDIR(st.st_mode) ? "is a folder" : "exists and is not a regular file", 0);
+            m_nErrno = S_ISDIR(st.st_mode) ? EISDIR : 0;
+            return false;
+        }
         m_mode = st.st_mode & 07777;
     } else if (errno != ENOENT) {
         return Fail("cannot be looked up", errno);

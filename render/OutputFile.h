@@ -41,7 +41,7 @@ public:
     std::string Shown() const;
     // The line a failure reports: the target, then the reason.
     std::string Failure() const { return Shown() + " " + m_error; }
-    // The errno of the last failure, 0 if it had none.
+    // The errno of the last failure (EISDIR for a folder's name), 0 if it had none.
     int FailureErrno() const { return m_nErrno; }
 
 private:

@@ -9,6 +9,9 @@
 namespace {
 
 constexpr MenuItemTemplate kFileMenu[] = {
+    {"画像を保存(&S)...", ID_FILE_SAVE_PICTURE, {}},
+    {"コマンドラインをコピー(&L)", ID_FILE_COPY_COMMAND_LINE, {}},
+    kMenuSeparator,
     {"ｱﾌﾟﾘｹｰｼｮﾝの終了(&X)", ID_APP_EXIT, {}},
 };
 constexpr MenuItemTemplate kQualityMenu[] = {
@@ -63,6 +66,9 @@ constexpr StringEntry kStrings[] = {
     {ID_QUALITY_HIGH, "計算の解像度を2000x2000ドットに設定します\n高い解像度"},
     {ID_CALC_START, "計算をすぐに開始します\n計算開始"},
     {ID_CALC_INVERT, "現在の計算結果を画面中心を原点として裏返します\n反転"},
+    {ID_FILE_SAVE_PICTURE, "計算の終わった画像を表示中の色で PNG ファイルに保存します\n画像を保存"},
+    {ID_FILE_COPY_COMMAND_LINE, "同じ画像を quadralume-render "
+                                "で描くコマンドラインをクリップボードにコピーします\nコマンドラインをコピー"},
     {ID_APP_ABOUT, "ﾌﾟﾛｸﾞﾗﾑの情報、ﾊﾞｰｼﾞｮﾝそして著作権を表示\nﾊﾞｰｼﾞｮﾝ情報"},
     {ID_APP_EXIT, "ｱﾌﾟﾘｹｰｼｮﾝを終了し、ﾌｧｲﾙの保存を指示\n終了"},
     {AFX_IDP_PARSE_REAL, "数字を入力してください。"},
@@ -172,7 +178,8 @@ constexpr IconTemplate kIcons[] = {{IDR_MAIN, &RenderIcon}};
 constexpr const char kHelpText[] =
     "Computes and shows escape-time pictures of the quadratic map z <- z^2 + c in one window\n"
     "(its menus and dialogs are in Japanese). All work is done through the menus: the program\n"
-    "takes no arguments for it, reads and writes no files and keeps no settings.\n"
+    "takes no arguments for it, reads no files, writes one only when its menu saves the picture,\n"
+    "and keeps no settings.\n"
     "\n"
     "  --help     print this help and exit\n"
     "  --version  print the version and exit\n"

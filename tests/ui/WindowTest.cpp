@@ -12,14 +12,19 @@ namespace {
 
 using Item = CFrameWnd::MenuItemState;
 
-// Texts and ids of the menu, popups with id 0.
+// Texts and ids of the menu, popups and the separator with id 0, and which items are greyed
+// before the first run.
 struct Expected {
     int depth;
     const char* text;
     UINT id;
+    bool enabled = true;
 };
 const Expected kMenu[] = {
     {0, "ﾌｧｲﾙ(&F)", 0},
+    {1, "画像を保存(&S)...", ID_FILE_SAVE_PICTURE, false},
+    {1, "コマンドラインをコピー(&L)", ID_FILE_COPY_COMMAND_LINE, false},
+    {1, "", 0, false},
     {1, "ｱﾌﾟﾘｹｰｼｮﾝの終了(&X)", ID_APP_EXIT},
     {0, "設定(&P)", 0},
     {1, "計算領域(&A)...", ID_SET_REGION},
@@ -54,7 +59,8 @@ TEST_F(WindowTest, CaptionAndMenuAreThoseOfTheProgram) {
         EXPECT_EQ(flat[i].first, kMenu[i].depth) << i;
         EXPECT_EQ(flat[i].second->text, kMenu[i].text) << i;
         EXPECT_EQ(flat[i].second->id, kMenu[i].id) << i;
-        EXPECT_TRUE(flat[i].second->enabled) << kMenu[i].text;
+        EXPECT_EQ(flat[i].second->enabled, kMenu[i].enabled) << kMenu[i].text;
+        EXPECT_EQ(flat[i].second->separator, *kMenu[i].text == '\0') << i;
     }
 }
 
