@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -93,6 +94,27 @@ TEST(SmoothEscape, MatchesTheLimitAtSampledPoints) {
     }
     EXPECT_GT(nEscaped, 400);
     EXPECT_TRUE(std::isnan(SmoothEscapeValue(0.0, 0.0, -1)));
+}
+
+// The value is built from the four basic operations alone, so its bits are the same on every
+// machine; these were taken on x86-64 and are checked on aarch64 as well.
+TEST(SmoothEscape, SameBitsOnEveryMachine) {
+    struct Case {
+        double x, y;
+        std::int32_t count;
+        std::uint64_t bits;
+    };
+    const Case cases[] = {
+        {0.3, 0.0, 12, 0x4028fbf41866b1bau},
+        {0.2502, 1e-7, 220, 0x406b8b8123d497bau},
+        {-1.95, 0.12, 3, 0x400f05a671fb8cd2u},
+        {4.0, 0.0, 0, 0x3fe3c63cb0227d20u},
+        {-0.17547500000000002, 1.074525, 39, 0x4043aa9de6213f06u},
+        {0.1, 0.65, 13, 0x402b89c5737f2243u},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(SmoothEscapeValue(c.x, c.y, c.count)), c.bits)
+            << c.x << " + " << c.y << "i";
 }
 
 // Along fine lines outside the set, through several count boundaries, the smooth value stays near
