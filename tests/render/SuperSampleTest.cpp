@@ -10,7 +10,10 @@
 
 #include <array>
 #include <cmath>
+#include <csignal>
 #include <limits>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -199,6 +202,58 @@ TEST_F(SuperSampleTest, DefaultsKeepThePicturesBytesAndFromReproducesBothSetting
     EXPECT_EQ(Bytes("again.png"), Bytes("fine.png"));
     Render({"--from=" + m_folder / "fine.png", "--supersample=1", "--no-smooth"}, "undone.png");
     EXPECT_EQ(Bytes("undone.png"), Bytes("plain.png"));
+}
+
+// A stop signal, a thread the system refuses and counts beyond memory end a run from sub-points
+// with one line and leave no file.
+TEST_F(SuperSampleTest, FaultsEndTheRunCleanly) {
+    const std::string out = m_folder / "x.png";
+    chmod(m_folder.Path().c_str(), 0777);
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int nSignal;
+        bool bNoThreads;
+        int code;
+        const char* what;
+    } cases[] = {
+        {"stop",
+         {"--region=-0.75,0.1,-0.74,0.11", "--size=2000", "--supersample=4", "--smooth"},
+         SIGTERM,
+         false,
+         128 + SIGTERM,
+         "interrupted"},
+        {"threads", {"--size=300", "--supersample=2", "--bands=8"}, 0, true, 1, "could not be started"},
+        {"counts",
+         {"--size=20000", "--supersample=16", "--counts=" + m_folder / "c.png"},
+         0,
+         false,
+         1,
+         "(the count image 390625 MiB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"-q", "-o", out});
+        ChildOptions o = RenderChild(args);
+        if (c.nSignal != 0) {
+            o.nSignal = c.nSignal;
+            o.signalWhen = [&] { return !m_folder.Names().empty(); };
+        }
+        if (c.bNoThreads) {
+            o.limits.emplace_back(RLIMIT_NPROC, 1);
+            o.bAsNobody = true;
+            for (std::string& e : o.env) {
+                if (e.rfind("ASAN_OPTIONS=", 0) == 0)
+                    e += ":detect_leaks=0";
+            }
+        }
+        const RenderOutcome outcome = RunRender(o);
+        EXPECT_EQ(outcome.code, c.code) << outcome.err;
+        EXPECT_NE(outcome.err.find(c.what), std::string::npos) << outcome.err;
+        EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
+        EXPECT_TRUE(m_folder.Names().empty());
+    }
 }
 
 // Across a count boundary far from the set, where neighbouring points differ little, the table
