@@ -203,7 +203,8 @@ constexpr RenderOption kOptions[] = {
      ApplyFrom},
     {"counts", 0, "FILE.png",
      "also write the iteration counts as a 16-bit grey PNG, same orientation:\n"
-     "0 to 999, and 0 too where a point never escapes",
+     "0 to 999, and 0 too where a point never escapes; with --supersample=K,\n"
+     "the K x K points of every pixel",
      ApplyCounts},
     {"quiet", 'q', nullptr, "no progress line (it is shown only when stderr is a terminal)", ApplyQuiet},
     {"help", 'h', nullptr, "this text", ApplyHelp},
