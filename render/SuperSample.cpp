@@ -15,7 +15,8 @@
 
 SubPointGrid SubPointGridFor(const RenderSettings& s) {
     SubPointGrid g;
-    g.k = s.nSuperSample >= 1 ? s.nSuperSample : 1;
+    // The options allow 1 to kMaxSuperSample; a row's K sub-rows are kept in an array of that size.
+    g.k = std::clamp(s.nSuperSample, std::int32_t{1}, kMaxSuperSample);
     const std::int64_t nGridSize = static_cast<std::int64_t>(g.k) * s.nSize;
     g.grid = CountImageSizeFor(s.region, nGridSize <= INT32_MAX ? static_cast<std::int32_t>(nGridSize) : -1);
     g.picture = CountImageSize{g.grid.width / g.k, g.grid.height / g.k};
