@@ -1,6 +1,7 @@
 // Fuzz target for quadralume-render's option parser: any arguments (the input split at NUL bytes)
 // must parse or be refused with one line, and an accepted command must be one the program can run.
 #include "render/RenderOptions.h"
+#include "render/SuperSample.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -31,9 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (cmd->action != RenderCommand::Action::Render)
         return 0;
-    const CountImageSize s = CountImageSizeFor(cmd->settings.region, cmd->settings.nSize);
+    const CountImageSize s = PictureSizeFor(cmd->settings);
     if (cmd->output.empty() || cmd->countsOutput == "-" || s.width < 1 || s.height < 1 ||
-        cmd->settings.nBands < 1 || cmd->settings.nBands > kMaxBands)
+        cmd->settings.nBands < 1 || cmd->settings.nBands > kMaxBands || cmd->settings.nSuperSample < 1 ||
+        cmd->settings.nSuperSample > kMaxSuperSample)
         std::abort();
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "render/MemoryEstimate.h"
 
 #include "render/StripEncoder.h"
+#include "render/SuperSample.h"
 
 #include <cstdio>
 #include <cstring>
@@ -55,9 +56,39 @@ std::string MiB(double bytes) {
 
 } // namespace
 
-RunMemoryEstimate EstimateRunMemory(const RenderSettings& s, int nEncoderThreads) {
-    const CountImageSize size = CountImageSizeFor(s.region, s.nSize);
+namespace {
+
+// A picture from sub-points: the picture's colours and done flags, every worker's rows, the
+// kernel's column table of one grid row in every worker, and the kept counts.
+void EstimateSubPoints(const RenderSettings& s, bool bCounts, RunMemoryEstimate* pE) {
+    const SubPointGrid g = SubPointGridFor(s);
+    const double W = g.picture.width;
+    const double H = g.picture.height;
+    const double K = g.k;
+    const double gridW = g.grid.width;
+    pE->pictureBytes = W * H * 4.0 + H;
+    const double perWorker = gridW * (4.0 + (s.bSmooth != 0 ? 8.0 : 0.0) + K * 4.0);
+    pE->workspaceBytes = s.nBands * perWorker;
+    pE->tableBytes = s.nBands * (gridW * 8.0 + 256.0);
+    pE->countBytes = bCounts ? (K * W) * (K * H) * 4.0 : 0.0;
+}
+
+} // namespace
+
+RunMemoryEstimate EstimateRunMemory(const RenderSettings& s, int nEncoderThreads, bool bCounts) {
     RunMemoryEstimate e;
+    e.nThreads = s.nBands + nEncoderThreads;
+    // Each thread packs a strip and a few thousand pixels and keeps a deflate state; the window
+    // holds four compressed strips per thread, and the writer one more.
+    const double strip = static_cast<double>(StripEncoder::kStripBytes);
+    const double compressed = strip + strip / 1000.0 + 64.0;
+    const double perThread = strip + 4096.0 * 3.0 + kDeflateState + 4.0 * compressed;
+    e.encoderBytes = nEncoderThreads * perThread + compressed;
+    if (UsesSubPoints(s)) {
+        EstimateSubPoints(s, bCounts, &e);
+        return e;
+    }
+    const CountImageSize size = CountImageSizeFor(s.region, s.nSize);
     const double W = size.width;
     e.countBytes = W * static_cast<double>(size.height) * 4.0;
     // A band without rows returns before it allocates its table.
@@ -67,13 +98,6 @@ RunMemoryEstimate EstimateRunMemory(const RenderSettings& s, int nEncoderThreads
         nBandsWithRows += rows.end > rows.first ? 1 : 0;
     }
     e.tableBytes = nBandsWithRows * (W * 8.0 + 256.0);
-    // Each thread packs a strip and a few thousand pixels and keeps a deflate state; the window
-    // holds four compressed strips per thread, and the writer one more.
-    const double strip = static_cast<double>(StripEncoder::kStripBytes);
-    const double compressed = strip + strip / 1000.0 + 64.0;
-    const double perThread = strip + 4096.0 * 3.0 + kDeflateState + 4.0 * compressed;
-    e.encoderBytes = nEncoderThreads * perThread + compressed;
-    e.nThreads = s.nBands + nEncoderThreads;
     return e;
 }
 
@@ -108,7 +132,11 @@ std::string MemoryShortfall(const RunMemoryEstimate& need, const MemoryRoom& roo
                   " the data limit (ulimit -d) leaves";
     if (shortOf.empty())
         return {};
+    const std::string subPoints =
+        need.pictureBytes > 0.0
+            ? ", the picture " + MiB(need.pictureBytes) + ", the sub-point rows " + MiB(need.workspaceBytes)
+            : "";
     return "the run needs " + MiB(total) + " (the count image " + MiB(need.countBytes) +
            ", the column tables " + MiB(need.tableBytes) + ", the compression " + MiB(need.encoderBytes) +
-           ")" + shortOf;
+           subPoints + ")" + shortOf;
 }

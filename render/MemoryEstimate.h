@@ -11,11 +11,17 @@ struct RunMemoryEstimate {
     double countBytes = 0.0;   // the count image, 4 bytes a cell
     double tableBytes = 0.0;   // the fast kernel's column table, 8 bytes a column, in each band with rows
     double encoderBytes = 0.0; // every encoder thread's buffers and zlib state, and the strips in flight
-    int nThreads = 0;          // the workers and the encoder threads, each with a stack
-    double Total() const { return countBytes + tableBytes + encoderBytes; }
+    // A picture made from sub-points: its colours, 4 bytes a pixel, and every worker's rows (the
+    // counts, smooth values and colours of K grid rows); its count image is the kept counts of
+    // the K x K points of every pixel, and is there only when they are written.
+    double pictureBytes = 0.0;
+    double workspaceBytes = 0.0;
+    int nThreads = 0; // the workers and the encoder threads, each with a stack
+    double Total() const { return countBytes + tableBytes + encoderBytes + pictureBytes + workspaceBytes; }
 };
 
-RunMemoryEstimate EstimateRunMemory(const RenderSettings& s, int nEncoderThreads);
+// bCounts: the count image is written too.
+RunMemoryEstimate EstimateRunMemory(const RenderSettings& s, int nEncoderThreads, bool bCounts = false);
 
 // What may still be allocated: the memory the system says is available without swapping, and
 // what the address-space and data limits leave above the process's present size. Every figure

@@ -4,6 +4,7 @@
 #include "platform/RealText.h"
 #include "render/MessageText.h"
 #include "render/PngFile.h"
+#include "render/SuperSample.h"
 
 #include <climits>
 #include <cstring>
@@ -97,6 +98,15 @@ bool ApplyBands(RenderCommand& cmd, const std::string& value, std::string* pWhy)
     return true;
 }
 
+bool ApplySuperSample(RenderCommand& cmd, const std::string& value, std::string* pWhy) {
+    const auto n = ParseWholeNumber(value, 1, kMaxSuperSample);
+    if (!n)
+        return Refuse(pWhy, QuotedName(value) + " is not a whole number from 1 to " +
+                                std::to_string(kMaxSuperSample));
+    cmd.settings.nSuperSample = static_cast<std::int32_t>(*n);
+    return true;
+}
+
 bool ApplyFrom(RenderCommand& cmd, const std::string& value, std::string* pWhy) {
     TextEntries entries;
     std::string why;
@@ -132,6 +142,14 @@ bool ApplyNoInversion(RenderCommand& cmd, const std::string&, std::string*) {
     cmd.settings.bInversion = 0;
     return true;
 }
+bool ApplySmooth(RenderCommand& cmd, const std::string&, std::string*) {
+    cmd.settings.bSmooth = 1;
+    return true;
+}
+bool ApplyNoSmooth(RenderCommand& cmd, const std::string&, std::string*) {
+    cmd.settings.bSmooth = 0;
+    return true;
+}
 bool ApplyQuiet(RenderCommand& cmd, const std::string&, std::string*) {
     cmd.bQuiet = true;
     return true;
@@ -161,10 +179,19 @@ constexpr RenderOption kOptions[] = {
      "reflect every point in the circle about the region's middle whose squared\n"
      "radius is RATIO times the squared half of the shorter side",
      ApplyInversion},
+    {"supersample", 0, "K",
+     "each pixel the mean in linear light of K x K points, the picture\n"
+     "computed at K times the size; 1 to 16 (default 1)",
+     ApplySuperSample},
+    {"smooth", 0, nullptr,
+     "colour each escaped point from a continuous escape value, without\n"
+     "the steps between counts",
+     ApplySmooth},
     {"no-invert-brightness", 0, nullptr, "undo --invert-brightness (useful after --from)",
      ApplyNoInvertBrightness},
     {"no-reverse-order", 0, nullptr, "undo --reverse-order", ApplyNoReverseOrder},
     {"no-inversion", 0, nullptr, "undo --inversion", ApplyNoInversion},
+    {"no-smooth", 0, nullptr, "undo --smooth", ApplyNoSmooth},
     {"bands", 0, "N",
      "bands of rows, one worker each, 1 to 1024 (default: one per processor);\n"
      "rounding differs from band to band, so a picture depends on the band\n"
@@ -176,7 +203,8 @@ constexpr RenderOption kOptions[] = {
      ApplyFrom},
     {"counts", 0, "FILE.png",
      "also write the iteration counts as a 16-bit grey PNG, same orientation:\n"
-     "0 to 999, and 0 too where a point never escapes",
+     "0 to 999, and 0 too where a point never escapes; with --supersample=K,\n"
+     "the K x K points of every pixel",
      ApplyCounts},
     {"quiet", 'q', nullptr, "no progress line (it is shown only when stderr is a terminal)", ApplyQuiet},
     {"help", 'h', nullptr, "this text", ApplyHelp},
@@ -251,7 +279,13 @@ bool CheckWhole(const RenderCommand& cmd, std::string* pError) {
         return false;
     }
     const RenderSettings& s = cmd.settings;
-    const CountImageSize size = CountImageSizeFor(s.region, s.nSize);
+    if (static_cast<std::int64_t>(s.nSuperSample) * s.nSize > INT32_MAX) {
+        *pError = "--supersample: " + std::to_string(s.nSuperSample) +
+                  " times --size=" + std::to_string(s.nSize) + " is more than " + std::to_string(INT32_MAX) +
+                  " points on the long side";
+        return false;
+    }
+    const CountImageSize size = PictureSizeFor(s);
     if (size.width >= 1 && size.height >= 1)
         return true;
     const std::string where = cmd.regionFrom.empty() ? "--region" : "--from";
@@ -268,6 +302,7 @@ bool CheckWhole(const RenderCommand& cmd, std::string* pError) {
     } else {
         *pError = where + ": the region" + stored + " gives a picture of " + std::to_string(size.width) +
                   " x " + std::to_string(size.height) + " points at --size=" + std::to_string(s.nSize) +
+                  (s.nSuperSample != 1 ? " --supersample=" + std::to_string(s.nSuperSample) : "") +
                   "; both sides need at least one (a larger --size gives more)";
     }
     return false;

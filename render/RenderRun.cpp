@@ -8,6 +8,7 @@
 #include "render/MemoryEstimate.h"
 #include "render/OutputFile.h"
 #include "render/ProgressLine.h"
+#include "render/SuperSample.h"
 
 #include <cstdlib>
 #include <memory>
@@ -36,8 +37,8 @@ std::string SentNote(const OutputFile& picture) {
 class PictureRun {
 public:
     PictureRun(const RenderCommand& cmd, const std::atomic<int>* pStop, bool bProgress, std::string* pMessage)
-        : m_cmd(cmd), m_s(cmd.settings), m_size(CountImageSizeFor(m_s.region, m_s.nSize)), m_pStop(pStop),
-          m_bProgress(bProgress), m_pMessage(pMessage) {}
+        : m_cmd(cmd), m_s(cmd.settings), m_size(PictureSizeFor(m_s)), m_pStop(pStop), m_bProgress(bProgress),
+          m_pMessage(pMessage) {}
 
     int Run();
 
@@ -67,6 +68,7 @@ private:
     OutputFile m_picture;
     OutputFile m_countFile;
     BandPoller m_workers;
+    std::unique_ptr<SubPointPicture> m_sub; // a picture made from sub-points, else null
 };
 
 // Both targets are looked up before anything is computed: a folder that cannot take them fails
@@ -86,10 +88,16 @@ int PictureRun::PrepareFiles() {
 // The system may promise more than it has and end the process once the pages are touched; a run
 // beyond what is available now, or beyond the process's limits, is refused before that can happen.
 int PictureRun::AllocateCounts() {
-    const RunMemoryEstimate need = EstimateRunMemory(m_s, m_nThreads);
+    const RunMemoryEstimate need = EstimateRunMemory(m_s, m_nThreads, HasCounts());
     const std::string shortfall = MemoryShortfall(need, MeasureMemoryRoom());
     if (!shortfall.empty())
         return Fail(kExitFailed, shortfall);
+    if (UsesSubPoints(m_s)) {
+        m_sub =
+            std::make_unique<SubPointPicture>(m_s, ExactSubRowFill(m_s, SubPointGridFor(m_s)), HasCounts());
+        std::string why;
+        return m_sub->Allocate(m_s.nBands, &why) ? kExitDone : Fail(kExitFailed, why);
+    }
     const std::size_t nCells =
         static_cast<std::size_t>(m_size.width) * static_cast<std::size_t>(m_size.height);
     m_counts.reset(static_cast<std::int32_t*>(AllocZeroedBlock(nCells, sizeof(std::int32_t))));
@@ -100,29 +108,40 @@ int PictureRun::AllocateCounts() {
 }
 
 int PictureRun::WriteImages() {
-    if (!m_workers.Start(m_counts.get(), m_size, m_s))
+    const bool bSub = m_sub != nullptr;
+    if (bSub ? !m_sub->Start() : !m_workers.Start(m_counts.get(), m_size, m_s))
         return Fail(kExitFailed, "a worker thread could not be started; nothing was written");
     const std::int64_t H = m_size.height;
     ProgressLine progress(m_bProgress, H);
     std::int64_t nComputed = 0;
     const PngPoll pollBands = [&](std::int64_t rowsWritten) {
         std::int64_t top = 0;
-        m_workers.Poll(&top, &nComputed);
+        if (bSub)
+            m_sub->Poll(&top, &nComputed);
+        else
+            m_workers.Poll(&top, &nComputed);
         progress.Show("picture", nComputed, rowsWritten);
         return top;
     };
-    PngResult result = WritePng(m_picture, PictureJob(m_counts.get(), m_size, m_s, m_nThreads), pollBands,
-                                m_pStop, m_pMessage);
+    PngResult result = WritePng(
+        m_picture, bSub ? m_sub->PictureJob(m_nThreads) : PictureJob(m_counts.get(), m_size, m_s, m_nThreads),
+        pollBands, m_pStop, m_pMessage);
     if (result == PngResult::Written && HasCounts()) {
+        // The count image of sub-points has K rows a picture row; the progress counts picture rows.
+        const std::int64_t K = bSub ? m_sub->Grid().k : 1;
         const PngPoll allReady = [&](std::int64_t rowsWritten) {
-            progress.Show("counts", H, rowsWritten);
-            return H;
+            progress.Show("counts", H, rowsWritten / K);
+            return H * K;
         };
-        result = WritePng(m_countFile, CountsJob(m_counts.get(), m_size, m_s, m_nThreads), allReady, m_pStop,
-                          m_pMessage);
+        result =
+            WritePng(m_countFile,
+                     bSub ? m_sub->CountsJob(m_nThreads) : CountsJob(m_counts.get(), m_size, m_s, m_nThreads),
+                     allReady, m_pStop, m_pMessage);
     }
     progress.Clear();
     m_workers.Stop();
+    if (bSub)
+        m_sub->Stop();
     if (result == PngResult::Stopped || m_pStop->load() != 0)
         return Stopped();
     if (result == PngResult::Failed)

@@ -28,6 +28,8 @@ constexpr std::string_view kKeyReverseOrder = "quadralume-reverse-order";
 constexpr std::string_view kKeyInversion = "quadralume-inversion";
 constexpr std::string_view kKeyBands = "quadralume-bands";
 constexpr std::string_view kKeyVersion = "quadralume-version";
+constexpr std::string_view kKeySuperSample = "quadralume-supersample";
+constexpr std::string_view kKeySmooth = "quadralume-smooth";
 
 } // namespace
 
@@ -83,6 +85,10 @@ TextEntries SettingsToText(const RenderSettings& s) {
     add(kKeyReverseOrder, s.bReverseOrder != 0 ? "1" : "0");
     add(kKeyInversion, s.bInversion != 0 ? RealToText(s.inversionRatio) : "off");
     add(kKeyBands, std::to_string(s.nBands));
+    if (s.nSuperSample != 1)
+        add(kKeySuperSample, std::to_string(s.nSuperSample));
+    if (s.bSmooth != 0)
+        add(kKeySmooth, "1");
     add(kKeyVersion, QUADRALUME_VERSION);
     return entries;
 }
@@ -144,6 +150,11 @@ std::optional<RenderSettings> SettingsFromText(const TextEntries& entries, std::
         s.inversionRatio = real(kKeyInversion);
     }
     s.nBands = static_cast<std::int32_t>(whole(kKeyBands, 1, kMaxBands));
+    // Written only when not the default, so a missing one is the default.
+    if (values.contains(kKeySuperSample))
+        s.nSuperSample = static_cast<std::int32_t>(whole(kKeySuperSample, 1, kMaxSuperSample));
+    if (values.contains(kKeySmooth))
+        s.bSmooth = static_cast<int>(whole(kKeySmooth, 0, 1));
     if (!bad.empty()) {
         *pError = bad;
         return std::nullopt;

@@ -18,15 +18,19 @@ struct RenderSettings {
     int bReverseOrder = 0;
     int bInversion = 0; // reflect every point in the circle the ratio gives
     double inversionRatio = 0.1;
-    std::int32_t nBands = 1; // one worker each
+    std::int32_t nBands = 1;       // one worker each
+    std::int32_t nSuperSample = 1; // K: each pixel the mean of K x K points, 1 to kMaxSuperSample
+    int bSmooth = 0;               // colour each escaped point from its continuous escape value
 };
 
 inline constexpr std::int32_t kMaxBands = 1024;
+inline constexpr std::int32_t kMaxSuperSample = 16;
 
 using TextEntries = std::vector<std::pair<std::string, std::string>>;
 
 // One entry per setting plus the program's version; numbers in a form that reads back to the same
-// double.
+// double. Supersampling and smooth colouring are written only when they are not the default, so
+// that a picture made without them carries the same text as before they existed.
 TextEntries SettingsToText(const RenderSettings& settings);
 
 // The settings stored by SettingsToText, or an error that names what is missing or wrong.

@@ -1,0 +1,143 @@
+// Cost of supersampled and smooth pictures of quadralume-render against the plain one, and the
+// program's peak memory for an 8000-point picture at K = 4.
+#include "render/RenderRun.h"
+
+#include <benchmark/benchmark.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+std::string ScratchPath(const std::string& name) {
+    return (std::filesystem::temp_directory_path() /
+            ("quadralume-subpoint-bench-" + std::to_string(getpid()) + "-" + name))
+        .string();
+}
+
+// The inflated image data of a PNG file, empty when it cannot be read.
+std::vector<std::uint8_t> ImageData(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<char> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::uint8_t> packed;
+    for (std::size_t pos = 8; pos + 12 <= file.size();) {
+        const auto* p = reinterpret_cast<const std::uint8_t*>(file.data() + pos);
+        const std::uint32_t length = (std::uint32_t{p[0]} << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
+        if (std::memcmp(p + 4, "IDAT", 4) == 0)
+            packed.insert(packed.end(), p + 8, p + 8 + length);
+        pos += 12 + std::size_t{length};
+    }
+    std::vector<std::uint8_t> out;
+    z_stream z{};
+    if (packed.empty() || inflateInit(&z) != Z_OK)
+        return out;
+    z.next_in = packed.data();
+    z.avail_in = static_cast<uInt>(packed.size());
+    std::uint8_t buffer[1 << 16];
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+        z.next_out = buffer;
+        z.avail_out = sizeof buffer;
+        rc = inflate(&z, Z_NO_FLUSH);
+        out.insert(out.end(), buffer, buffer + (sizeof buffer - z.avail_out));
+    }
+    inflateEnd(&z);
+    return rc == Z_STREAM_END ? out : std::vector<std::uint8_t>{};
+}
+
+RenderCommand CommandOf(std::int32_t nSize, std::int32_t k, int bSmooth, const std::string& output) {
+    RenderCommand cmd;
+    cmd.settings.nSize = nSize;
+    cmd.settings.nSuperSample = k;
+    cmd.settings.bSmooth = bSmooth;
+    cmd.settings.nBands = static_cast<std::int32_t>(std::thread::hardware_concurrency());
+    cmd.output = output;
+    return cmd;
+}
+
+// The default region at 2000 points, K = range(0), smooth when range(1) is 1. Before it is timed,
+// the counts the picture is made of are checked against those of the plain picture at K times
+// the size.
+void BM_RenderSubPoints(benchmark::State& state) {
+    const auto k = static_cast<std::int32_t>(state.range(0));
+    const int bSmooth = static_cast<int>(state.range(1));
+    const std::string path = ScratchPath("picture.png");
+    std::atomic<int> stop{0};
+    std::string message;
+    RenderCommand checked = CommandOf(2000, k, bSmooth, ScratchPath("checked.png"));
+    checked.countsOutput = ScratchPath("counts.png");
+    RenderCommand large = CommandOf(2000 * k, 1, 0, ScratchPath("large.png"));
+    large.countsOutput = ScratchPath("large-counts.png");
+    if (RunRenderCommand(checked, &stop, false, &message) != kExitDone ||
+        RunRenderCommand(large, &stop, false, &message) != kExitDone) {
+        state.SkipWithError(message.c_str());
+        return;
+    }
+    const bool bSame = ImageData(checked.countsOutput) == ImageData(large.countsOutput);
+    for (const std::string& p : {checked.output, checked.countsOutput, large.output, large.countsOutput})
+        std::filesystem::remove(p);
+    if (!bSame) {
+        state.SkipWithError("the sub-points differ from the picture at K times the size");
+        return;
+    }
+    const RenderCommand cmd = CommandOf(2000, k, bSmooth, path);
+    for (auto _ : state) {
+        if (RunRenderCommand(cmd, &stop, false, &message) != kExitDone)
+            state.SkipWithError(message.c_str());
+    }
+    state.counters["file_MiB"] = static_cast<double>(std::filesystem::file_size(path)) / (1024.0 * 1024.0);
+    std::filesystem::remove(path);
+}
+BENCHMARK(BM_RenderSubPoints)
+    ->ArgsProduct({{1, 2, 4}, {0, 1}})
+    ->ArgNames({"k", "smooth"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The peak resident size the probe reports for itself, in KiB, or -1 when it failed.
+long ProbePeakKiB(const std::string& mode) {
+    const std::string command = std::string("'") + QUADRALUME_MEMORY_PROBE + "' " + mode;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return -1;
+    long kib = -1;
+    if (std::fscanf(pipe, "%ld", &kib) != 1)
+        kib = -1;
+    return pclose(pipe) == 0 ? kib : -1;
+}
+
+// An 8000-point picture at K = 4: 32000 x 32000 points, of which the program holds the picture's
+// colours and each worker's rows, never the grid.
+void BM_PeakMemoryOfRender8000SuperSample4(benchmark::State& state) {
+    const std::string path = ScratchPath("poster.png");
+    long baseline = 0, peak = 0;
+    for (auto _ : state) {
+        baseline = ProbePeakKiB("baseline");
+        peak = ProbePeakKiB("render --size=8000 --supersample=4 -q -o '" + path + "'");
+    }
+    std::remove(path.c_str());
+    if (baseline < 0 || peak < 0) {
+        state.SkipWithError("the memory probe failed");
+        return;
+    }
+    const double pictureMiB = 8000.0 * 8000 * 4 / (1024.0 * 1024.0);
+    state.counters["peak_MiB"] = peak / 1024.0;
+    state.counters["baseline_MiB"] = baseline / 1024.0;
+    state.counters["picture_MiB"] = pictureMiB;
+    state.counters["overhead_MiB"] = (peak - baseline) / 1024.0 - pictureMiB;
+    state.counters["bound_MiB"] = 650;
+    if (peak / 1024.0 >= 650)
+        state.SkipWithError("peak resident memory at or above the 650 MiB bound");
+}
+BENCHMARK(BM_PeakMemoryOfRender8000SuperSample4)->Iterations(1)->Unit(benchmark::kSecond);
+
+} // namespace
