@@ -144,6 +144,16 @@ void ExtRound(const DeepScene& s, DeepPixel& p, DeepWork& work, bool& bDone) {
         p.bExt = false;
         return;
     }
+    // The pixel of the reference's own point (the middle of a picture with odd sides) keeps
+    // dz = 0 exactly at every step: it follows the orbit to its end.
+    if (p.dzx.re.m == 0.0 && p.dzx.im.m == 0.0 && p.dcx.re.m == 0.0 && p.dcx.im.m == 0.0) {
+        p.n += s.nLast - p.m;
+        p.m = s.nLast;
+        ++work.nSkips;
+        ++work.nSteps;
+        bDone = AfterExtStep(s, p);
+        return;
+    }
     const int level = FindSkipExt(s, p.m, s.nIterations - p.n, dd);
     if (level >= 0) {
         const DeepBlaExp& b = s.pBla->levels[level].x[static_cast<size_t>((p.m - 1) >> (level + 1))];

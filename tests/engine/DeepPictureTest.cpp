@@ -28,16 +28,29 @@ struct DeepCase {
     bool bBla = true;
 };
 
+// Nuclei of periods 30 and 280 on the real axis near -2, found by Newton's method on z_p(c) = 0
+// in MPFR: pixels near them pass close to 0 every p iterations, closer than the reference.
+const char* const kNucleus30 = "-1.999999999999999987159224160119705045936241293447525351233";
+const char* const kNucleus280 =
+    "-1."
+    "99999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999"
+    "99999999999999999999999999999999999999999999999999999999999999960772246951202512026545150545088504785181"
+    "68401709783254055503500380094352023920001049725404447817286388648873873160098325491186832267548454250671"
+    "620211819869594519639984182309276220561955021019660589606833198";
+
 // Views around the Misiurewicz points i (its orbit 0, i, -1 + i, -i, -1 + i, ... never escapes)
-// and -2 (0, -2, 2, 2, ...), centred on them or beside them so that the reference escapes too.
+// and -2 (0, -2, 2, 2, ...), centred on them or beside them so that the reference escapes too, and
+// the minibrots of the two nuclei.
 std::vector<DeepCase> Cases() {
     return {
         {"1e-20, square, at i", {"0", "1", "1e-20", 32, 32, 400}, 0},
         {"1e-50, wide, beside i", {"3.1e-51", Fixed("1", 50, "27"), "1e-50", 48, 24, 600}, 0},
-        {"1e-100, tall, beside -2", {Fixed("-2", 100, "4"), "1.3e-101", "1e-100", 20, 40, 1000}, 0},
+        {"1e-100, tall, beside -2", {Fixed("-2", 100, "4"), "1.3e-101", "1e-100", 21, 41, 1000}, 0},
+        {"3e-34, square, at a nucleus of period 30", {kNucleus30, "0", "3e-34", 32, 32, 3000}, 0},
+        {"2.8e-335, wide, at a nucleus of period 280", {kNucleus280, "1e-336", "2.8e-335", 30, 20, 4000}, 0},
         {"1e-320, square, beside i", {"-2.2e-321", "1", "1e-320", 24, 24, 3000}, 0},
         {"1e-320, square, beside i, no skips", {"-2.2e-321", "1", "1e-320", 24, 24, 3000}, 0, false},
-        {"1e-1005, wide, beside i", {"0", Fixed("1", 1005, "1"), "1e-1005", 40, 20, 6000}, 200},
+        {"1e-1005, wide, beside i", {"0", Fixed("1", 1005, "1"), "1e-1005", 41, 21, 6000}, 200},
         {"1e-1005, tall, beside -2", {Fixed("-2", 1005, "3"), "-2e-1006", "1e-1005", 16, 32, 5000}, 120},
     };
 }
@@ -64,6 +77,8 @@ std::vector<DeepSample> SamplesOf(const DeepCase& c) {
                 samples.push_back({i, j});
         return samples;
     }
+    // The middle pixel of a picture with odd sides is the reference's own point.
+    samples.push_back({c.view.height / 2, c.view.width / 2});
     std::mt19937 random(7);
     for (int s = 0; s < c.nSamples; ++s)
         samples.push_back(
