@@ -68,10 +68,11 @@ bool AfterExtStep(const DeepScene& s, DeepPixel& p) {
 
 // The longest block that may be skipped from Z_m with |dz|^2 = dd and nLeft iterations left
 // (its level), or -1. Blocks start at m = 1 + k 2^(l+1), and a longer block from m is valid only
-// where the shorter one is, so the search climbs until a level fails.
+// where the shorter one is, so the search climbs until a level fails. A double pixel skips blocks
+// of kFirstDoubleSkipLevel and up, a FloatExp pixel blocks of any level.
 int FindSkip(const DeepScene& s, std::int64_t m, std::int64_t nLeft, double dd) {
     int best = -1;
-    for (size_t l = 0; l < s.pBla->levels.size(); ++l) {
+    for (size_t l = kFirstDoubleSkipLevel; l < s.pBla->levels.size(); ++l) {
         const std::int64_t length = std::int64_t{2} << l;
         if (((m - 1) & (length - 1)) != 0 || length > nLeft)
             break;
