@@ -2,12 +2,11 @@
 //
 // Each lane holds a pixel in the double phase whose next step is a plain one. All lanes make
 // that step together: dz' = (2 Z_m + dz) dz + dc, then z = Z_{m+1} + dz', the escape test, and
-// the rebasing to Z_0 when |z| < |dz'| or the orbit ends, with Z gathered per lane by its own m.
-// A lane whose pixel escaped, reached the budget, fell below the double range or reached a point
-// where a skip may start raises an event: the pixel goes to AdvanceDeepPixel, which does what it
-// would have done alone and hands it back (or finishes it, and the lane takes the next pixel),
-// while the other lanes go on. The lanes thus
-// only put pixels side by side; a pixel's operations and their order never depend on its lane.
+// the rebasing to Z_0 when |z| < |dz'| (with kRebaseSlack) or the orbit ends, with Z gathered per lane by its
+// own m. A lane whose pixel escaped, reached the budget, fell below the double range or reached a point where
+// a skip may start raises an event: the pixel goes to AdvanceDeepPixel, which does what it would have done
+// alone and hands it back (or finishes it, and the lane takes the next pixel), while the other lanes go on.
+// The lanes thus only put pixels side by side; a pixel's operations and their order never depend on its lane.
 // A parked lane holds NaN, which fails every test and raises no event.
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "engine/DeepKernel.cpp"
@@ -204,7 +203,7 @@ private:
         const V dd = hn::Add(hn::Mul(nr, nr), hn::Mul(ni, ni));
         const M escaped = hn::Gt(zz, hn::Set(d, kEscapeRadius2));
         const M end = hn::RebindMask(d, hn::Eq(next, hn::Set(di, 3 * m_scene.nLast)));
-        const M rebase = hn::AndNot(escaped, hn::Or(hn::Lt(zz, dd), end));
+        const M rebase = hn::AndNot(escaped, hn::Or(hn::Lt(zz, hn::Mul(dd, hn::Set(d, kRebaseSlack))), end));
         v.dzr = hn::IfThenElse(rebase, wr, nr);
         v.dzi = hn::IfThenElse(rebase, wi, ni);
         v.zr = hn::IfThenZeroElse(rebase, zr1);

@@ -40,7 +40,7 @@ bool AfterDoubleStep(const DeepScene& s, DeepPixel& p) {
         return true;
     }
     const double dd = p.dzr * p.dzr + p.dzi * p.dzi;
-    if (zz < dd || p.m == s.nLast) {
+    if (zz < dd * kRebaseSlack || p.m == s.nLast) {
         p.dzr = wr;
         p.dzi = wi;
         p.m = 0;
@@ -59,7 +59,7 @@ bool AfterExtStep(const DeepScene& s, DeepPixel& p) {
         p.count = 0;
         return true;
     }
-    if (LessNonNegative(zz, NormSquared(p.dzx)) || p.m == s.nLast) {
+    if (LessNonNegative(zz, NormSquared(p.dzx) * ToFloatExp(kRebaseSlack)) || p.m == s.nLast) {
         p.dzx = w;
         p.m = 0;
     }
