@@ -2,6 +2,7 @@
 # number-text parts of the platform layer, with their tests. Included by the top-level file when
 # QUADRALUME_GUI is OFF, for builds without the toolkit such as the cross build for aarch64.
 find_package(hwy REQUIRED)
+include(${PROJECT_SOURCE_DIR}/cmake/Mpfr.cmake)
 
 file(GLOB QUADRALUME_SOURCES CONFIGURE_DEPENDS
     ${PROJECT_SOURCE_DIR}/engine/*.cpp
@@ -13,7 +14,7 @@ list(APPEND QUADRALUME_SOURCES
     ${PROJECT_SOURCE_DIR}/platform/Thread.cpp)
 add_library(quadralume_lib STATIC ${QUADRALUME_SOURCES})
 target_include_directories(quadralume_lib PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(quadralume_lib PUBLIC Threads::Threads PRIVATE hwy::hwy)
+target_link_libraries(quadralume_lib PUBLIC Threads::Threads Quadralume::Mpfr PRIVATE hwy::hwy)
 quadralume_strict(quadralume_lib)
 
 if(NOT BUILD_TESTING)

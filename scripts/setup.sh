@@ -10,7 +10,7 @@ jobs="${JOBS:-$(nproc 2>/dev/null || echo 2)}"
 
 # What building and running needs (fonts-*: the faces the picture's label and the dialogs ask for).
 # qt6-wayland: the native platform plugin on a Wayland desktop (X11 needs nothing more).
-packages=(cmake g++ make pkg-config qt6-base-dev libgl-dev libhwy-dev zlib1g-dev qt6-wayland fonts-liberation
+packages=(cmake g++ make pkg-config qt6-base-dev libgl-dev libhwy-dev zlib1g-dev libmpfr-dev libgmp-dev qt6-wayland fonts-liberation
           fonts-ipafont-gothic)
 if [ "$mode" = "test" ] || [ "$mode" = "test-packages" ]; then
     # The tests and benchmarks, the sanitizer and fuzz builds, the format check and the package check.
@@ -19,7 +19,7 @@ if [ "$mode" = "test" ] || [ "$mode" = "test-packages" ]; then
     # The Wayland stage: a headless compositor and the screenshot check's tools.
     packages+=(weston imagemagick python3)
     # The cross build for aarch64 and the emulator its tests run under.
-    packages+=(g++-aarch64-linux-gnu libhwy-dev:arm64 libgtest-dev:arm64 qemu-user-static)
+    packages+=(g++-aarch64-linux-gnu libhwy-dev:arm64 libgtest-dev:arm64 libmpfr-dev:arm64 libgmp-dev:arm64 qemu-user-static)
 fi
 . "$here/scripts/packages.sh"
 quadralume_need_packages "${packages[@]}"

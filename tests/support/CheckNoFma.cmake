@@ -1,5 +1,6 @@
-# Fails when the machine code of the escape-time kernels contains a fused multiply-add: fusing
-# skips a rounding and changes the counts. Run as cmake -DOBJDUMP=... -DOBJECTS=a|b|c -P this file.
+# Fails when the machine code of the escape-time kernels (the exact ones and the deep ones) contains a
+# fused multiply-add: fusing skips a rounding and changes the counts. Run as
+# cmake -DOBJDUMP=... -DOBJECTS=a|b|c -P this file.
 if(NOT OBJDUMP)
     message(FATAL_ERROR "no objdump to disassemble with")
 endif()
@@ -7,7 +8,7 @@ string(REPLACE "|" ";" objects "${OBJECTS}")
 set(checked 0)
 foreach(object IN LISTS objects)
     get_filename_component(name "${object}" NAME)
-    if(NOT name MATCHES "^EscapeKernel")
+    if(NOT name MATCHES "^(EscapeKernel|Deep)")
         continue()
     endif()
     execute_process(COMMAND "${OBJDUMP}" -d --no-show-raw-insn "${object}"

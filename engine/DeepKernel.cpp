@@ -1,0 +1,302 @@
+// The SIMD lanes of deep pictures, one copy per instruction set through Highway.
+//
+// Each lane holds a pixel in the double phase whose next step is a plain one. All lanes make
+// that step together: dz' = (2 Z_m + dz) dz + dc, then z = Z_{m+1} + dz', the escape test, and
+// the rebasing to Z_0 when |z| < |dz'| or the orbit ends, with Z gathered per lane by its own m.
+// A lane whose pixel escaped, fell below the double range or reached a point where a skip may
+// start raises an event: the pixel goes to AdvanceDeepPixel, which does what it would have done
+// alone and hands it back (or finishes it, and the lane takes the next pixel). The lanes thus
+// only put pixels side by side; a pixel's operations and their order never depend on its lane.
+// A parked lane holds NaN, which fails every test and raises no event.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "engine/DeepKernel.cpp"
+#include <hwy/foreach_target.h> // IWYU pragma: keep
+
+#include <hwy/highway.h>
+
+#include "engine/CalcBand.h"
+#include "engine/DeepKernel.h"
+#include "engine/EscapeKernel.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+// The SVE targets run the NEON lanes, as the exact kernel does and for the same reasons: the
+// lanes keep vectors in arrays, which sizeless SVE vectors cannot be.
+#undef QUADRALUME_DEEP_VIA_NEON
+#if HWY_TARGET == HWY_SVE || HWY_TARGET == HWY_SVE2 || HWY_TARGET == HWY_SVE_256 || HWY_TARGET == HWY_SVE2_128
+#define QUADRALUME_DEEP_VIA_NEON 1
+#else
+#define QUADRALUME_DEEP_VIA_NEON 0
+#endif
+
+#if QUADRALUME_DEEP_VIA_NEON && (HWY_TARGETS & HWY_NEON)
+namespace quadralume_deep {
+namespace N_NEON {
+void RunDeepLanesT(const DeepScene& scene, CDeepPixelSource& source, std::int32_t* pCounts,
+                   const std::atomic<std::int32_t>& stop, DeepWork& work);
+} // namespace N_NEON
+} // namespace quadralume_deep
+#endif
+
+HWY_BEFORE_NAMESPACE();
+namespace quadralume_deep {
+namespace HWY_NAMESPACE {
+#if QUADRALUME_DEEP_VIA_NEON
+
+void RunDeepLanesT(const DeepScene& scene, CDeepPixelSource& source, std::int32_t* pCounts,
+                   const std::atomic<std::int32_t>& stop, DeepWork& work) {
+#if HWY_TARGETS & HWY_NEON
+    N_NEON::RunDeepLanesT(scene, source, pCounts, stop, work);
+#else
+    DeepPixel p;
+    while (source.Next(p)) {
+        if (AdvanceDeepPixel(scene, p, false, stop, work) != DeepPixelState::kDone)
+            return;
+        StoreCell(pCounts + p.cell, p.count);
+        CountDeepPixel(work);
+    }
+#endif
+}
+
+const char* TargetNameT() {
+    static const std::string s_name = std::string("NEON, dispatched for ") + hwy::TargetName(HWY_TARGET);
+    return s_name.c_str();
+}
+
+#else // QUADRALUME_DEEP_VIA_NEON
+
+namespace hn = hwy::HWY_NAMESPACE;
+using D = hn::ScalableTag<double>;
+using DI = hn::RebindToSigned<D>;
+using V = hn::Vec<D>;
+using VI = hn::Vec<DI>;
+using M = hn::Mask<D>;
+
+// Vectors stepped side by side, to cover the latency of one step and of the gathers.
+constexpr int kGroup = 4;
+constexpr size_t kN = HWY_LANES(double);
+constexpr size_t kL = kGroup * kN;
+// Steps between two reads of the stop flag when no lane raises an event.
+constexpr std::int64_t kRound = 1024;
+
+// The lanes, lane l of vector g at g * kN + l: the difference, dc rounded to doubles, the current
+// point Z_m and 3 m, the index of Z_m's first double in the orbit.
+struct CDeepLanes {
+    HWY_ALIGN double dzr[kL];
+    HWY_ALIGN double dzi[kL];
+    HWY_ALIGN double dcr[kL];
+    HWY_ALIGN double dci[kL];
+    HWY_ALIGN double zr[kL];
+    HWY_ALIGN double zi[kL];
+    HWY_ALIGN std::int64_t m3[kL];
+};
+
+class CDeepKernel {
+public:
+    CDeepKernel(const DeepScene& scene, CDeepPixelSource& source, std::int32_t* pCounts,
+                const std::atomic<std::int32_t>& stop, DeepWork& work)
+        : m_scene(scene), m_source(source), m_pCounts(pCounts), m_stop(stop), m_work(work) {}
+
+    void Run() {
+        for (size_t l = 0; l < kL; ++l) {
+            m_bLive[l] = false;
+            Park(l);
+            Refill(l);
+        }
+        while (m_nLive > 0 && !m_bStopped) {
+            if (m_stop.load(std::memory_order_relaxed) != 0)
+                break;
+            RunRound();
+        }
+    }
+
+private:
+    // Steps every lane until some lane raises an event, a lane reaches the budget, or kRound
+    // steps are made; then hands the lanes with events to the pixel machine.
+    void RunRound() {
+        const D d;
+        const DI di;
+        std::int64_t nSteps = kRound;
+        for (size_t l = 0; l < kL; ++l) {
+            if (m_bLive[l])
+                nSteps = std::min(nSteps, m_scene.nIterations - m_pixels[l].n);
+        }
+        const V ten = hn::Set(d, kEscapeRadius2);
+        const V floor = hn::Set(d, kDoubleFloorSq);
+        const VI three = hn::Set(di, 3);
+        const VI end = hn::Set(di, 3 * m_scene.nLast);
+        const double* const base = &m_scene.pOrbit[0].zr;
+        V dzr[kGroup], dzi[kGroup], zr[kGroup], zi[kGroup];
+        VI m3[kGroup];
+        M event[kGroup];
+        for (int g = 0; g < kGroup; ++g) {
+            dzr[g] = hn::Load(d, m_lanes.dzr + g * kN);
+            dzi[g] = hn::Load(d, m_lanes.dzi + g * kN);
+            zr[g] = hn::Load(d, m_lanes.zr + g * kN);
+            zi[g] = hn::Load(d, m_lanes.zi + g * kN);
+            m3[g] = hn::Load(di, m_lanes.m3 + g * kN);
+        }
+        std::int64_t t = 0;
+        bool bEvent = false;
+        while (t < nSteps && !bEvent) {
+            ++t;
+            for (int g = 0; g < kGroup; ++g) {
+                const V dcr = hn::Load(d, m_lanes.dcr + g * kN);
+                const V dci = hn::Load(d, m_lanes.dci + g * kN);
+                // dz' = (2 Z_m + dz) dz + dc, as DeepPlainStep.
+                const V tr = hn::Add(hn::Add(zr[g], zr[g]), dzr[g]);
+                const V ti = hn::Add(hn::Add(zi[g], zi[g]), dzi[g]);
+                const V nr = hn::Add(hn::Sub(hn::Mul(tr, dzr[g]), hn::Mul(ti, dzi[g])), dcr);
+                const V ni = hn::Add(hn::Add(hn::Mul(tr, dzi[g]), hn::Mul(ti, dzr[g])), dci);
+                const VI next = hn::Add(m3[g], three);
+                const V zr1 = hn::GatherIndex(d, base, next);
+                const V zi1 = hn::GatherIndex(d, base + 1, next);
+                const V r1sq = hn::GatherIndex(d, base + 2, next);
+                // z = Z_{m+1} + dz' and the tests of AfterDoubleStep, in its order.
+                const V wr = hn::Add(zr1, nr);
+                const V wi = hn::Add(zi1, ni);
+                const V zz = hn::Add(hn::Mul(wr, wr), hn::Mul(wi, wi));
+                const V dd = hn::Add(hn::Mul(nr, nr), hn::Mul(ni, ni));
+                const M escaped = hn::Gt(zz, ten);
+                const M rebase =
+                    hn::AndNot(escaped, hn::Or(hn::Lt(zz, dd), hn::RebindMask(d, hn::Eq(next, end))));
+                dzr[g] = hn::IfThenElse(rebase, wr, nr);
+                dzi[g] = hn::IfThenElse(rebase, wi, ni);
+                zr[g] = hn::IfThenZeroElse(rebase, zr1);
+                zi[g] = hn::IfThenZeroElse(rebase, zi1);
+                m3[g] = hn::IfThenZeroElse(hn::RebindMask(di, rebase), next);
+                // What DoubleRound would do next: leave for FloatExp, or try a skip.
+                const M low = hn::Lt(hn::IfThenElse(rebase, zz, dd), floor);
+                const M skip = hn::AndNot(rebase, hn::Lt(dd, r1sq));
+                event[g] = hn::Or(escaped, hn::Or(low, skip));
+                bEvent |= !hn::AllFalse(d, event[g]);
+            }
+        }
+        std::uint64_t events = 0;
+        for (int g = 0; g < kGroup; ++g) {
+            hn::Store(dzr[g], d, m_lanes.dzr + g * kN);
+            hn::Store(dzi[g], d, m_lanes.dzi + g * kN);
+            hn::Store(zr[g], d, m_lanes.zr + g * kN);
+            hn::Store(zi[g], d, m_lanes.zi + g * kN);
+            hn::Store(m3[g], di, m_lanes.m3 + g * kN);
+            if (bEvent) {
+                uint8_t bits[8] = {0};
+                hn::StoreMaskBits(d, event[g], bits);
+                events |= static_cast<std::uint64_t>(bits[0]) << (g * kN);
+            }
+        }
+        for (size_t l = 0; l < kL; ++l) {
+            if (!m_bLive[l])
+                continue;
+            m_pixels[l].n += t;
+            m_work.nSteps += t;
+            if (((events >> l) & 1) != 0 || m_pixels[l].n == m_scene.nIterations)
+                Handle(l);
+        }
+    }
+
+    // The pixel of lane l after its event, through the pixel machine.
+    void Handle(size_t l) {
+        DeepPixel& p = m_pixels[l];
+        p.dzr = m_lanes.dzr[l];
+        p.dzi = m_lanes.dzi[l];
+        p.m = m_lanes.m3[l] / 3;
+        Settle(l, ResumeDeepPixel(m_scene, p, true, m_stop, m_work));
+    }
+
+    // Gives lane l its pixel back when it is in the plain state, else stores a finished pixel's
+    // count and takes new pixels until one is.
+    void Settle(size_t l, DeepPixelState state) {
+        DeepPixel& p = m_pixels[l];
+        while (state == DeepPixelState::kDone) {
+            StoreCell(m_pCounts + p.cell, p.count);
+            CountDeepPixel(m_work);
+            if (!m_source.Next(p)) {
+                Park(l);
+                return;
+            }
+            state = AdvanceDeepPixel(m_scene, p, true, m_stop, m_work);
+        }
+        if (state == DeepPixelState::kStopped) {
+            m_bStopped = true;
+            Park(l);
+            return;
+        }
+        m_lanes.dzr[l] = p.dzr;
+        m_lanes.dzi[l] = p.dzi;
+        m_lanes.dcr[l] = p.dcr;
+        m_lanes.dci[l] = p.dci;
+        m_lanes.zr[l] = m_scene.pOrbit[p.m].zr;
+        m_lanes.zi[l] = m_scene.pOrbit[p.m].zi;
+        m_lanes.m3[l] = 3 * p.m;
+        if (!m_bLive[l]) {
+            m_bLive[l] = true;
+            ++m_nLive;
+        }
+    }
+
+    void Refill(size_t l) {
+        if (m_bStopped || !m_source.Next(m_pixels[l])) {
+            Park(l);
+            return;
+        }
+        Settle(l, AdvanceDeepPixel(m_scene, m_pixels[l], true, m_stop, m_work));
+    }
+
+    void Park(size_t l) {
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        m_lanes.dzr[l] = m_lanes.dzi[l] = m_lanes.dcr[l] = m_lanes.dci[l] = nan;
+        m_lanes.zr[l] = m_lanes.zi[l] = 0.0;
+        m_lanes.m3[l] = 0;
+        if (m_bLive[l]) {
+            m_bLive[l] = false;
+            --m_nLive;
+        }
+    }
+
+    const DeepScene& m_scene;
+    CDeepPixelSource& m_source;
+    std::int32_t* m_pCounts;
+    const std::atomic<std::int32_t>& m_stop;
+    DeepWork& m_work;
+    bool m_bStopped = false;
+    CDeepLanes m_lanes;
+    DeepPixel m_pixels[kL];
+    bool m_bLive[kL];
+    size_t m_nLive = 0;
+};
+
+void RunDeepLanesT(const DeepScene& scene, CDeepPixelSource& source, std::int32_t* pCounts,
+                   const std::atomic<std::int32_t>& stop, DeepWork& work) {
+    CDeepKernel kernel(scene, source, pCounts, stop, work);
+    kernel.Run();
+}
+
+const char* TargetNameT() {
+    return hwy::TargetName(HWY_TARGET);
+}
+
+#endif // QUADRALUME_DEEP_VIA_NEON
+// NOLINTNEXTLINE(google-readability-namespace-comments)
+} // namespace HWY_NAMESPACE
+} // namespace quadralume_deep
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace quadralume_deep {
+HWY_EXPORT(RunDeepLanesT);
+HWY_EXPORT(TargetNameT);
+} // namespace quadralume_deep
+
+void RunDeepLanes(const DeepScene& scene, CDeepPixelSource& source, std::int32_t* pCounts,
+                  const std::atomic<std::int32_t>& stop, DeepWork& work) {
+    HWY_DYNAMIC_DISPATCH(quadralume_deep::RunDeepLanesT)(scene, source, pCounts, stop, work);
+}
+
+const char* DeepKernelTargetName() {
+    return HWY_DYNAMIC_DISPATCH(quadralume_deep::TargetNameT)();
+}
+#endif
