@@ -16,11 +16,29 @@ void FillColorTable(ColorTable& table, std::int32_t palette, int invertBrightnes
     }
 }
 
+namespace {
+
+std::int32_t LoadCount(const std::int32_t* pCell) {
+    return std::atomic_ref<std::int32_t>(*const_cast<std::int32_t*>(pCell)).load(std::memory_order_relaxed);
+}
+
+} // namespace
+
 void MapCountsToColors(const std::int32_t* pCells, std::size_t n, const ColorTable& table, ColorValue* pOut) {
     const ColorValue* pTable = table.data();
-    for (std::size_t k = 0; k < n; ++k) {
-        const std::int32_t count = std::atomic_ref<std::int32_t>(*const_cast<std::int32_t*>(pCells + k))
-                                       .load(std::memory_order_relaxed);
-        pOut[k] = pTable[count];
+    for (std::size_t k = 0; k < n; ++k)
+        pOut[k] = pTable[LoadCount(pCells + k)];
+}
+
+void MapCountsToColors(const std::int32_t* pCells, std::size_t n, const ColorTable& table, ColorValue* pOut,
+                       std::int32_t period) {
+    const ColorValue* pTable = table.data();
+    // The default period is a division by a constant, which the compiler turns into products.
+    if (period == kDefaultColorPeriod) {
+        for (std::size_t k = 0; k < n; ++k)
+            pOut[k] = pTable[ColorIndexOfCount(LoadCount(pCells + k), kDefaultColorPeriod)];
+        return;
     }
+    for (std::size_t k = 0; k < n; ++k)
+        pOut[k] = pTable[ColorIndexOfCount(LoadCount(pCells + k), period)];
 }

@@ -5,6 +5,9 @@
 #include <atomic>
 #include <cstdint>
 
+// The iteration budget of a band unless it asks for another: the window program's 1000.
+inline constexpr int kMaxIterations = 1000;
+
 // The parameters of one band, copied by value: the engine keeps no reference to the application.
 struct CalcBand {
     std::int32_t* pOut = nullptr; // first cell of the band; nRows rows of nCols cells follow
@@ -18,6 +21,10 @@ struct CalcBand {
     double cx = 0.0;
     double cy = 0.0;
     double r2 = 1.0;
+    // The iterations a point makes at most, 1 to 2,147,483,647: a cell holds the index (0 to
+    // nIterations - 1) of the iteration after which |z|^2 > 10, and keeps its value for a point
+    // that has not escaped by then. A budget of 0 or below makes no iteration and writes nothing.
+    std::int32_t nIterations = kMaxIterations;
 };
 
 // The point c of a cell, after the reflection when the band asks for one.

@@ -1,5 +1,6 @@
-// The escape-time computation of one band: z <- z^2 + c from z = 0, at most 1000 iterations,
-// escape when |z|^2 > 10, the escape iteration's index stored in the point's cell.
+// The escape-time computation of one band: z <- z^2 + c from z = 0, at most the band's budget of
+// iterations (1000 unless it asks for another), escape when |z|^2 > 10, the escape iteration's
+// index stored in the point's cell.
 #pragma once
 
 #include "engine/CalcBand.h"
@@ -7,7 +8,6 @@
 #include <atomic>
 #include <cstdint>
 
-inline constexpr int kMaxIterations = 1000;
 inline constexpr double kEscapeRadius2 = 10.0;
 
 // The plain loop, rows outer and columns inner, one point at a time. It is the definition every

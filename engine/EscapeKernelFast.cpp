@@ -7,17 +7,20 @@
 // iterations tested one by one; the survivors wait in a queue. The main loop runs blocks of kBlock
 // iterations on all lanes without a test, keeping the state every kSnap iterations; after a block,
 // a lane that has escaped is rolled back to the last kept state that had not, and that stretch is
-// replayed later one iteration at a time to find the exact escape index. Every kBookEvery blocks
+// replayed later one iteration at a time to find the exact escape index. Every few blocks
 // the counts are brought up to date and each lane's state is compared bit for bit with a saved
-// earlier state (an exact cycle repeats forever) and with the cap. A lane whose point has finished
-// takes the next waiting point.
+// earlier state (an exact cycle repeats forever) and with the band's iteration budget. A lane whose
+// point has finished takes the next waiting point. A budget no larger than kFirst is spent wholly in
+// the first iterations, and a small one brings the bookkeeping round more often, so that points
+// that never escape make few iterations past it.
 //
 // What keeps it bit-exact. Every point goes through exactly the operations of
 // ComputeBandReference in the same order (no fused multiply-add: the build forbids contraction);
 // lanes only put points side by side. Nothing is skipped unless its result is known: the interior
 // test has a margin far wider than its rounding, a cycle is an exact repeat of the state, and
 // values of a block after an escape (which may overflow) never decide a cell, since the replay
-// starts from a state that had not escaped.
+// starts from a state that had not escaped. Iterations past the budget may be made, but a count is
+// stored only when it lies below the budget.
 //
 // Sections: the targets that run another target's kernel (SVE); the lane tests and masks; the
 // kernel's state; the point supply (take a batch, test the first iteration, run the first
@@ -113,10 +116,11 @@ constexpr int kGroup = 8;
 constexpr int kBlock = 32;
 constexpr int kSnap = 4;
 constexpr int kSnaps = kBlock / kSnap;
-// Blocks between two updates of the iteration counts with the cycle detection and the cap: more
-// often costs every lane the cycle check's comparisons, less often costs points at the cap more
-// iterations past it.
+// Blocks between two updates of the iteration counts with the cycle detection and the budget: more
+// often costs every lane the cycle check's comparisons, less often costs points at the budget more
+// iterations past it. Budgets below kBookEvery * kBudgetShare blocks bring it round sooner.
 constexpr int kBookEvery = 4;
+constexpr int kBudgetShare = 4;
 // Iterations a new point makes, tested one by one, before it takes a lane of the main loop, in
 // parts of the band where points escape that early; they are made kChunk at a time.
 constexpr int kFirst = 32;
@@ -124,7 +128,7 @@ constexpr int kChunk = 2;
 constexpr size_t kN = HWY_LANES(double);
 constexpr size_t kL = kGroup * kN;
 static_assert(kN <= 8 && kL <= 64, "mask bits are read as one byte, events as one word");
-static_assert(kBlock % kSnap == 0 && kFirst < kMaxIterations, "blocks split into whole replays");
+static_assert(kBlock % kSnap == 0, "blocks split into whole replays");
 static_assert(kFirst % kChunk == 0, "the first iterations split into whole chunks");
 
 // ---- Lane tests and masks ----
@@ -178,7 +182,7 @@ struct CKeptStates {
 };
 
 // Per vector, the lanes of the last block that escaped, and those that escaped, cycled or
-// reached the cap.
+// reached the budget.
 struct CEvents {
     unsigned escaped[kGroup] = {};
     unsigned any[kGroup] = {};
@@ -261,7 +265,12 @@ class CBandKernel {
 public:
     CBandKernel(const CalcBand& band, const std::atomic<std::int32_t>& stop,
                 hwy::AlignedFreeUniquePtr<double[]> xs)
-        : m_band(band), m_stop(stop), m_xs(std::move(xs)) {
+        : m_band(band), m_stop(stop), m_xs(std::move(xs)), m_nBudget(band.nIterations),
+          m_budget(band.nIterations),
+          // The first iterations stop at the budget (in whole chunks) when it is that small.
+          m_nFirst((std::min(kFirst, m_nBudget) + kChunk - 1) / kChunk * kChunk),
+          // The bookkeeping comes round at least every kBudgetShare-th part of the budget.
+          m_nBookEvery(std::clamp(m_nBudget / (kBudgetShare * kBlock), 1, kBookEvery)) {
         for (int j = 0; j < band.nCols; ++j)
             m_xs[j] = ColumnX(band, j);
         m_yRow = RowY(band, 0);
@@ -299,7 +308,7 @@ private:
         const CBatchSource src = TakeBatch();
         if (src.n == 0)
             return false;
-        const int nFirst = m_bFirstIterations ? kFirst : 0;
+        const int nFirst = m_bFirstIterations ? m_nFirst : 0;
         CBatchVectors v;
         bool bEarly = false;
         int nKept = 0;
@@ -313,8 +322,9 @@ private:
         if (nFirst > 0)
             RunFirstIterations(v, kChunk, nFirst);
         QueueSurvivors(src, v, nFirst, bEarly);
-        // Where no point escapes early, the first iterations are better spent in the lanes.
-        if (nFirst > 0 && !bEarly)
+        // Where no point escapes early, the first iterations are better spent in the lanes, unless
+        // they are the whole budget.
+        if (nFirst > 0 && !bEarly && m_nBudget > m_nFirst)
             m_bFirstIterations = false;
         m_waiting.nIterations = nFirst;
         return true;
@@ -380,7 +390,7 @@ private:
         V zig = hn::Zero(d);
         V cg = hn::Zero(d);
         if (nFirst > 0 && !RunTested<kChunk>(d, zrg, zig, xg, yg, cg)) {
-            const unsigned bits = MaskBits(gog);
+            const unsigned bits = MaskBits(hn::And(gog, hn::Lt(cg, hn::Set(d, m_budget))));
             if (bits != 0) {
                 bEarly = true;
                 StoreEscaped(bits, src, first, cg);
@@ -436,8 +446,9 @@ private:
         return gog;
     }
 
-    // Stores the points that escaped in their first iterations from their counts and appends the
-    // survivors to the queue, each visiting only the lanes it concerns.
+    // Stores the points that escaped in their first iterations within the budget from their counts
+    // and appends the survivors to the queue, each visiting only the lanes it concerns; when the
+    // first iterations were the whole budget, no point is left to queue.
     HWY_INLINE void QueueSurvivors(const CBatchSource& src, const CBatchVectors& v, int nFirst,
                                    bool& bEarly) {
         const D d;
@@ -448,8 +459,9 @@ private:
             const size_t o = g * N;
             M queue = v.go[g];
             if (nFirst > 0) {
-                const M escaped = hn::And(v.go[g], hn::Lt(v.count[g], hn::Set(d, nFirst)));
-                queue = hn::AndNot(escaped, v.go[g]);
+                const double limit = std::min(nFirst, m_nBudget);
+                const M escaped = hn::And(v.go[g], hn::Lt(v.count[g], hn::Set(d, limit)));
+                queue = m_nBudget > nFirst ? hn::AndNot(escaped, v.go[g]) : hn::FirstN(d, 0);
                 const unsigned bits = MaskBits(escaped);
                 if (bits != 0) {
                     bEarly = true;
@@ -561,7 +573,7 @@ private:
 
     // Runs blocks of kBlock untested iterations on all lanes, keeping the state every kSnap
     // iterations, until after some block a lane has escaped (or, at the bookkeeping after every
-    // kBookEvery blocks, returned to its saved state or reached the cap); then hands those lanes
+    // few blocks, returned to its saved state or reached the budget); then hands those lanes
     // to HandleEvents.
     void RunBlocks() {
         const D d;
@@ -594,7 +606,7 @@ private:
                 m_events.escaped[g] = m_events.any[g] = MaskBits(escaped);
                 bEvent |= m_events.any[g] != 0;
             }
-            if (++m_nSince == kBookEvery)
+            if (++m_nSince == m_nBookEvery)
                 bEvent |= Bookkeeping(zr, zi);
             if (bEvent)
                 break;
@@ -606,13 +618,13 @@ private:
     // state at any kept state of the last block equals its saved state bit for bit repeats it
     // forever (comparing every kSnap iterations finds short cycles of any length, not only those
     // dividing the bookkeeping interval); the saved state is replaced once the count reaches the
-    // lane's next save point, which then grows by half. Lanes that cycled or reached the cap
+    // lane's next save point, which then grows by half. Lanes that cycled or reached the budget
     // become events.
     bool Bookkeeping(const V (&zr)[kGroup], const V (&zi)[kGroup]) {
         const D d;
         const size_t N = hn::Lanes(d);
-        const V done = hn::Set(d, static_cast<double>(kBookEvery * kBlock));
-        const V cap = hn::Set(d, kMaxIterations);
+        const V done = hn::Set(d, static_cast<double>(m_nBookEvery * kBlock));
+        const V cap = hn::Set(d, m_budget);
         bool bEvent = false;
         for (int g = 0; g < kGroup; ++g) {
             const size_t o = g * N;
@@ -647,7 +659,7 @@ private:
     }
 
     // Lanes that escaped inside the last block are queued for replay from the kept state just
-    // before the escape; lanes that cycled or reached the cap keep their 0. Each of them takes a
+    // before the escape; lanes that cycled or reached the budget keep their 0. Each of them takes a
     // new point.
     void HandleEvents() {
         const D d;
@@ -702,7 +714,7 @@ private:
     // ---- Replay ----
 
     // Replays kSnap iterations from each kept state one by one and stores each point's exact
-    // escape index (none when it lies at or past the cap).
+    // escape index (none when it lies at or past the budget).
     void FlushReplays() {
         const D d;
         const size_t N = hn::Lanes(d);
@@ -724,7 +736,7 @@ private:
                 for (size_t l = 0; l < N && g * N + l < n; ++l) {
                     const size_t i = start + g * N + l;
                     const double k = r.k[i] + c[l];
-                    if (c[l] < kSnap && k < kMaxIterations)
+                    if (c[l] < kSnap && k < m_budget)
                         StoreCell(m_band.pOut + r.cell[i], static_cast<std::int32_t>(k));
                 }
             }
@@ -736,6 +748,11 @@ private:
     const std::atomic<std::int32_t>& m_stop;
     bool m_bStopped = false;
     hwy::AlignedFreeUniquePtr<double[]> m_xs; // real coordinate of each column
+    // The band's iteration budget, also as a double for the lanes' counts (exact up to 2^53).
+    const int m_nBudget;
+    const double m_budget;
+    const int m_nFirst;     // the first iterations of a new point: kFirst, or the budget if smaller
+    const int m_nBookEvery; // blocks between two bookkeepings
 
     // The next point to take: row, column, the row's first cell and its imaginary coordinate.
     int m_nRow = 0;
@@ -755,7 +772,7 @@ private:
 };
 
 void ComputeBandFastT(const CalcBand& band, const std::atomic<std::int32_t>& stop) {
-    if (band.nRows <= 0 || band.nCols <= 0)
+    if (band.nRows <= 0 || band.nCols <= 0 || band.nIterations <= 0)
         return;
     const bool bFail = g_bFailAllocations.load(std::memory_order_relaxed);
     hwy::AlignedFreeUniquePtr<double[]> xs = hwy::AllocateAligned<double>(

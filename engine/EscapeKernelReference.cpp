@@ -9,7 +9,7 @@ void ComputeBandReference(const CalcBand& band, const std::atomic<std::int32_t>&
             const BandPoint c = PointOfCell(band, i, j);
             double zr = 0.0;
             double zi = 0.0;
-            for (int k = 0; k < kMaxIterations; ++k) {
+            for (std::int32_t k = 0; k < band.nIterations; ++k) {
                 const double nr = (zr * zr - zi * zi) + c.x;
                 const double ni = (zi * zr) * 2 + c.y;
                 if (ni * ni + nr * nr > kEscapeRadius2) {
