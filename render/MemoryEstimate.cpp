@@ -2,6 +2,7 @@
 // and the limits of `ulimit -v` and `ulimit -d` leave.
 #include "render/MemoryEstimate.h"
 
+#include "render/DeepOptions.h"
 #include "render/StripEncoder.h"
 
 #include <cstdio>
@@ -56,17 +57,24 @@ std::string MiB(double bytes) {
 } // namespace
 
 RunMemoryEstimate EstimateRunMemory(const RenderSettings& s, int nEncoderThreads) {
-    const CountImageSize size = CountImageSizeFor(s.region, s.nSize);
     RunMemoryEstimate e;
-    const double W = size.width;
-    e.countBytes = W * static_cast<double>(size.height) * 4.0;
-    // A band without rows returns before it allocates its table.
-    int nBandsWithRows = 0;
-    for (std::int32_t k = 0; k < s.nBands; ++k) {
-        const BandRows rows = BandRowsFor(s.region, size.height, k, s.nBands);
-        nBandsWithRows += rows.end > rows.first ? 1 : 0;
+    if (s.HasCenter()) {
+        // One thread a band computes the pixels; the engine tells what its orbit and tables take.
+        e.bDeep = true;
+        e.countBytes = static_cast<double>(s.nWidth) * static_cast<double>(s.nHeight) * 4.0;
+        e.tableBytes = static_cast<double>(DeepMemoryNeeded(DeepViewOf(s), s.nBands));
+    } else {
+        const CountImageSize size = CountImageSizeFor(s.region, s.nSize);
+        const double W = size.width;
+        e.countBytes = W * static_cast<double>(size.height) * 4.0;
+        // A band without rows returns before it allocates its table.
+        int nBandsWithRows = 0;
+        for (std::int32_t k = 0; k < s.nBands; ++k) {
+            const BandRows rows = BandRowsFor(s.region, size.height, k, s.nBands);
+            nBandsWithRows += rows.end > rows.first ? 1 : 0;
+        }
+        e.tableBytes = nBandsWithRows * (W * 8.0 + 256.0);
     }
-    e.tableBytes = nBandsWithRows * (W * 8.0 + 256.0);
     // Each thread packs a strip and a few thousand pixels and keeps a deflate state; the window
     // holds four compressed strips per thread, and the writer one more.
     const double strip = static_cast<double>(StripEncoder::kStripBytes);
@@ -109,6 +117,6 @@ std::string MemoryShortfall(const RunMemoryEstimate& need, const MemoryRoom& roo
     if (shortOf.empty())
         return {};
     return "the run needs " + MiB(total) + " (the count image " + MiB(need.countBytes) +
-           ", the column tables " + MiB(need.tableBytes) + ", the compression " + MiB(need.encoderBytes) +
-           ")" + shortOf;
+           (need.bDeep ? ", the reference orbit and its tables " : ", the column tables ") +
+           MiB(need.tableBytes) + ", the compression " + MiB(need.encoderBytes) + ")" + shortOf;
 }

@@ -9,7 +9,9 @@
 
 struct RunMemoryEstimate {
     double countBytes = 0.0;   // the count image, 4 bytes a cell
-    double tableBytes = 0.0;   // the fast kernel's column table, 8 bytes a column, in each band with rows
+    double tableBytes = 0.0;   // the fast kernel's column table, 8 bytes a column, in each band with rows;
+                               // for a centre's picture, the reference orbit and its tables
+    bool bDeep = false;        // a centre's picture
     double encoderBytes = 0.0; // every encoder thread's buffers and zlib state, and the strips in flight
     int nThreads = 0;          // the workers and the encoder threads, each with a stack
     double Total() const { return countBytes + tableBytes + encoderBytes; }
