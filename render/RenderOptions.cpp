@@ -252,7 +252,8 @@ constexpr RenderOption kOptions[] = {
     {"bands", 0, "N",
      "bands of rows, one worker each, 1 to 1024 (default: one per processor);\n"
      "rounding differs from band to band, so a picture depends on the band\n"
-     "count: give --bands to get the same picture on every machine",
+     "count: give --bands to get the same picture on every machine; with\n"
+     "--center, N threads share the picture and the counts do not depend on N",
      ApplyBands},
     {"from", 0, "FILE.png",
      "the settings stored in a picture this program wrote; options after it\n"

@@ -225,6 +225,19 @@ TEST_F(RenderDeepTest, FromReproducesTheCountsAndColoursFollowThePeriod) {
         }
     }
     EXPECT_EQ(nWrong, 0);
+
+    // The same counts as a 16-bit grey PNG, in the same orientation.
+    Render({"-o", m_folder / "grey.png", "--from=" + m_folder / "first.png",
+            "--counts=" + m_folder / "grey-counts.png"});
+    const QImage grey = LoadPng(m_folder / "grey-counts.png");
+    ASSERT_EQ(grey.format(), QImage::Format_Grayscale16);
+    int nWrongGrey = 0;
+    for (int r = 0; r < 16; ++r) {
+        const auto* pRow = reinterpret_cast<const std::uint16_t*>(grey.constScanLine(r));
+        for (int c = 0; c < 24; ++c)
+            nWrongGrey += pRow[c] != npy.cells[static_cast<std::size_t>(r * 24 + c)] ? 1 : 0;
+    }
+    EXPECT_EQ(nWrongGrey, 0);
 }
 
 // With a region, a budget other than 1000 runs the exact loop with that budget, every cell equal
