@@ -109,10 +109,11 @@ bool BuildDeepBla(DeepOrbit& orbit, const FloatExp& dcMax, std::int64_t nScale, 
     }
     for (DeepOrbitPoint& p : orbit.points)
         p.r1sq = 0.0;
-    if (!tables.levels.empty()) {
-        const std::vector<DeepBlaDouble>& first = tables.levels[0].d;
+    if (tables.levels.size() > kFirstDoubleSkipLevel) {
+        const std::vector<DeepBlaDouble>& first = tables.levels[kFirstDoubleSkipLevel].d;
+        const size_t length = size_t{2} << kFirstDoubleSkipLevel;
         for (size_t k = 0; k < first.size(); ++k)
-            orbit.points[1 + 2 * k].r1sq = first[k].rsq;
+            orbit.points[1 + length * k].r1sq = first[k].rsq;
     }
     return true;
 }

@@ -37,6 +37,11 @@ struct DeepBlaTables {
     std::vector<DeepBlaLevel> levels;
 };
 
+// The shortest blocks a double pixel skips: 8 iterations (level 2). A skip costs the lanes a hand-
+// over to the pixel machine, which a block of 2 or 4 iterations does not repay; FloatExp pixels,
+// which never leave the pixel machine, skip blocks of any length.
+inline constexpr size_t kFirstDoubleSkipLevel = 2;
+
 // The relative size of the neglected square term that a block allows in each of its iterations:
 // the error of a skip is of the order of the last bits of a double.
 inline constexpr double kBlaEpsilon = 1.0 / 9007199254740992.0; // 2^-53
@@ -45,7 +50,8 @@ inline constexpr double kBlaEpsilon = 1.0 / 9007199254740992.0; // 2^-53
 // bounds every orbit of that budget.
 std::uint64_t DeepBlaBytes(std::int64_t nLast, bool bExtended);
 
-// Builds the tables for pixels whose |dc| is at most dcMax, and fills in orbit.points[m].r1sq.
+// Builds the tables for pixels whose |dc| is at most dcMax, and fills in orbit.points[m].r1sq with
+// the squared radius of the block of level kFirstDoubleSkipLevel from m.
 // The FloatExp blocks are kept when bExtended. False when stopped.
 bool BuildDeepBla(DeepOrbit& orbit, const FloatExp& dcMax, std::int64_t nScale, bool bExtended,
                   const std::atomic<std::int32_t>& stop, std::atomic<std::int64_t>* pDone,

@@ -2,11 +2,11 @@
 //
 // Each lane holds a pixel in the double phase whose next step is a plain one. All lanes make
 // that step together: dz' = (2 Z_m + dz) dz + dc, then z = Z_{m+1} + dz', the escape test, and
-// the rebasing to Z_0 when |z| < |dz'| or the orbit ends, with Z gathered per lane by its own m.
-// A lane whose pixel escaped, fell below the double range or reached a point where a skip may
-// start raises an event: the pixel goes to AdvanceDeepPixel, which does what it would have done
-// alone and hands it back (or finishes it, and the lane takes the next pixel). The lanes thus
-// only put pixels side by side; a pixel's operations and their order never depend on its lane.
+// the rebasing to Z_0 when |z| < |dz'| (with kRebaseSlack) or the orbit ends, with Z gathered per lane by its
+// own m. A lane whose pixel escaped, reached the budget, fell below the double range or reached a point where
+// a skip may start raises an event: the pixel goes to AdvanceDeepPixel, which does what it would have done
+// alone and hands it back (or finishes it, and the lane takes the next pixel), while the other lanes go on.
+// The lanes thus only put pixels side by side; a pixel's operations and their order never depend on its lane.
 // A parked lane holds NaN, which fails every test and raises no event.
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "engine/DeepKernel.cpp"
@@ -79,8 +79,8 @@ using M = hn::Mask<D>;
 constexpr int kGroup = 4;
 constexpr size_t kN = HWY_LANES(double);
 constexpr size_t kL = kGroup * kN;
-// Steps between two reads of the stop flag when no lane raises an event.
-constexpr std::int64_t kRound = 1024;
+// Steps between two reads of the stop flag.
+constexpr std::int64_t kRound = 256;
 
 // The lanes, lane l of vector g at g * kN + l: the difference, dc rounded to doubles, the current
 // point Z_m and 3 m, the index of Z_m's first double in the orbit.
@@ -92,6 +92,7 @@ struct CDeepLanes {
     HWY_ALIGN double zr[kL];
     HWY_ALIGN double zi[kL];
     HWY_ALIGN std::int64_t m3[kL];
+    HWY_ALIGN std::int64_t n[kL]; // iterations made
 };
 
 class CDeepKernel {
@@ -106,96 +107,116 @@ public:
             Park(l);
             Refill(l);
         }
-        while (m_nLive > 0 && !m_bStopped) {
-            if (m_stop.load(std::memory_order_relaxed) != 0)
-                break;
-            RunRound();
-        }
+        // Without tables no lane can start a skip: their radii need not be gathered.
+        if (m_scene.pBla)
+            RunLanes<true>();
+        else
+            RunLanes<false>();
     }
 
 private:
-    // Steps every lane until some lane raises an event, a lane reaches the budget, or kRound
-    // steps are made; then hands the lanes with events to the pixel machine.
-    void RunRound() {
+    // The state of one vector of lanes while they step: the difference, Z_m and 3 m.
+    struct CGroup {
+        // Written out so that GCC compiles it with this target's options: on aarch64 the implicit
+        // one cannot inline the constructors of the vectors.
+        CGroup() {}
+        V dzr, dzi, zr, zi;
+        VI m3;
+    };
+
+    // Steps all lanes together until a lane raises an event, a lane reaches its budget or kRound
+    // steps are made, then hands the lanes with events to the pixel machine. The vectors' state
+    // stays in registers between events.
+    template <bool bSkips> void RunLanes() {
         const D d;
         const DI di;
-        std::int64_t nSteps = kRound;
-        for (size_t l = 0; l < kL; ++l) {
-            if (m_bLive[l])
-                nSteps = std::min(nSteps, m_scene.nIterations - m_pixels[l].n);
-        }
-        const V ten = hn::Set(d, kEscapeRadius2);
-        const V floor = hn::Set(d, kDoubleFloorSq);
-        const VI three = hn::Set(di, 3);
-        const VI end = hn::Set(di, 3 * m_scene.nLast);
-        const double* const base = &m_scene.pOrbit[0].zr;
-        V dzr[kGroup], dzi[kGroup], zr[kGroup], zi[kGroup];
-        VI m3[kGroup];
-        M event[kGroup];
-        for (int g = 0; g < kGroup; ++g) {
-            dzr[g] = hn::Load(d, m_lanes.dzr + g * kN);
-            dzi[g] = hn::Load(d, m_lanes.dzi + g * kN);
-            zr[g] = hn::Load(d, m_lanes.zr + g * kN);
-            zi[g] = hn::Load(d, m_lanes.zi + g * kN);
-            m3[g] = hn::Load(di, m_lanes.m3 + g * kN);
-        }
-        std::int64_t t = 0;
-        bool bEvent = false;
-        while (t < nSteps && !bEvent) {
-            ++t;
+        CGroup groups[kGroup];
+        while (m_nLive > 0 && !m_bStopped && m_stop.load(std::memory_order_relaxed) == 0) {
+            std::int64_t nSteps = kRound;
+            for (size_t l = 0; l < kL; ++l) {
+                if (m_bLive[l])
+                    nSteps = std::min(nSteps, m_scene.nIterations - m_lanes.n[l]);
+            }
             for (int g = 0; g < kGroup; ++g) {
-                const V dcr = hn::Load(d, m_lanes.dcr + g * kN);
-                const V dci = hn::Load(d, m_lanes.dci + g * kN);
-                // dz' = (2 Z_m + dz) dz + dc, as DeepPlainStep.
-                const V tr = hn::Add(hn::Add(zr[g], zr[g]), dzr[g]);
-                const V ti = hn::Add(hn::Add(zi[g], zi[g]), dzi[g]);
-                const V nr = hn::Add(hn::Sub(hn::Mul(tr, dzr[g]), hn::Mul(ti, dzi[g])), dcr);
-                const V ni = hn::Add(hn::Add(hn::Mul(tr, dzi[g]), hn::Mul(ti, dzr[g])), dci);
-                const VI next = hn::Add(m3[g], three);
-                const V zr1 = hn::GatherIndex(d, base, next);
-                const V zi1 = hn::GatherIndex(d, base + 1, next);
-                const V r1sq = hn::GatherIndex(d, base + 2, next);
-                // z = Z_{m+1} + dz' and the tests of AfterDoubleStep, in its order.
-                const V wr = hn::Add(zr1, nr);
-                const V wi = hn::Add(zi1, ni);
-                const V zz = hn::Add(hn::Mul(wr, wr), hn::Mul(wi, wi));
-                const V dd = hn::Add(hn::Mul(nr, nr), hn::Mul(ni, ni));
-                const M escaped = hn::Gt(zz, ten);
-                const M rebase =
-                    hn::AndNot(escaped, hn::Or(hn::Lt(zz, dd), hn::RebindMask(d, hn::Eq(next, end))));
-                dzr[g] = hn::IfThenElse(rebase, wr, nr);
-                dzi[g] = hn::IfThenElse(rebase, wi, ni);
-                zr[g] = hn::IfThenZeroElse(rebase, zr1);
-                zi[g] = hn::IfThenZeroElse(rebase, zi1);
-                m3[g] = hn::IfThenZeroElse(hn::RebindMask(di, rebase), next);
-                // What DoubleRound would do next: leave for FloatExp, or try a skip.
-                const M low = hn::Lt(hn::IfThenElse(rebase, zz, dd), floor);
-                const M skip = hn::AndNot(rebase, hn::Lt(dd, r1sq));
-                event[g] = hn::Or(escaped, hn::Or(low, skip));
-                bEvent |= !hn::AllFalse(d, event[g]);
+                groups[g].dzr = hn::Load(d, m_lanes.dzr + g * kN);
+                groups[g].dzi = hn::Load(d, m_lanes.dzi + g * kN);
+                groups[g].zr = hn::Load(d, m_lanes.zr + g * kN);
+                groups[g].zi = hn::Load(d, m_lanes.zi + g * kN);
+                groups[g].m3 = hn::Load(di, m_lanes.m3 + g * kN);
+            }
+            M events[kGroup];
+            for (int g = 0; g < kGroup; ++g)
+                events[g] = hn::FirstN(d, 0);
+            std::int64_t t = 0;
+            while (t < nSteps) {
+                ++t;
+                M any = hn::FirstN(d, 0);
+#pragma GCC unroll 8
+                for (int g = 0; g < kGroup; ++g) {
+                    events[g] = Step<bSkips>(g, groups[g]);
+                    any = hn::Or(any, events[g]);
+                }
+                if (HWY_UNLIKELY(!hn::AllFalse(d, any)))
+                    break;
+            }
+            std::uint64_t bits = 0;
+            for (int g = 0; g < kGroup; ++g) {
+                hn::Store(groups[g].dzr, d, m_lanes.dzr + g * kN);
+                hn::Store(groups[g].dzi, d, m_lanes.dzi + g * kN);
+                hn::Store(groups[g].zr, d, m_lanes.zr + g * kN);
+                hn::Store(groups[g].zi, d, m_lanes.zi + g * kN);
+                hn::Store(groups[g].m3, di, m_lanes.m3 + g * kN);
+                uint8_t b[8] = {0};
+                hn::StoreMaskBits(d, events[g], b);
+                bits |= static_cast<std::uint64_t>(b[0]) << (g * kN);
+            }
+            for (size_t l = 0; l < kL; ++l) {
+                if (!m_bLive[l])
+                    continue;
+                m_lanes.n[l] += t;
+                if (((bits >> l) & 1) != 0 || m_lanes.n[l] == m_scene.nIterations)
+                    Handle(l);
             }
         }
-        std::uint64_t events = 0;
-        for (int g = 0; g < kGroup; ++g) {
-            hn::Store(dzr[g], d, m_lanes.dzr + g * kN);
-            hn::Store(dzi[g], d, m_lanes.dzi + g * kN);
-            hn::Store(zr[g], d, m_lanes.zr + g * kN);
-            hn::Store(zi[g], d, m_lanes.zi + g * kN);
-            hn::Store(m3[g], di, m_lanes.m3 + g * kN);
-            if (bEvent) {
-                uint8_t bits[8] = {0};
-                hn::StoreMaskBits(d, event[g], bits);
-                events |= static_cast<std::uint64_t>(bits[0]) << (g * kN);
-            }
+    }
+
+    // One plain double step of vector g; the lanes that need the pixel machine next: escaped,
+    // below the double range, or where a skip may start.
+    template <bool bSkips> HWY_INLINE M Step(int g, CGroup& v) {
+        const D d;
+        const DI di;
+        const double* const base = &m_scene.pOrbit[0].zr;
+        const V dcr = hn::Load(d, m_lanes.dcr + g * kN);
+        const V dci = hn::Load(d, m_lanes.dci + g * kN);
+        // dz' = (2 Z_m + dz) dz + dc, as DeepPlainStep.
+        const V tr = hn::Add(hn::Add(v.zr, v.zr), v.dzr);
+        const V ti = hn::Add(hn::Add(v.zi, v.zi), v.dzi);
+        const V nr = hn::Add(hn::Sub(hn::Mul(tr, v.dzr), hn::Mul(ti, v.dzi)), dcr);
+        const V ni = hn::Add(hn::Add(hn::Mul(tr, v.dzi), hn::Mul(ti, v.dzr)), dci);
+        const VI next = hn::Add(v.m3, hn::Set(di, 3));
+        const V zr1 = hn::GatherIndex(d, base, next);
+        const V zi1 = hn::GatherIndex(d, base + 1, next);
+        // z = Z_{m+1} + dz' and the tests of AfterDoubleStep, in its order.
+        const V wr = hn::Add(zr1, nr);
+        const V wi = hn::Add(zi1, ni);
+        const V zz = hn::Add(hn::Mul(wr, wr), hn::Mul(wi, wi));
+        const V dd = hn::Add(hn::Mul(nr, nr), hn::Mul(ni, ni));
+        const M escaped = hn::Gt(zz, hn::Set(d, kEscapeRadius2));
+        const M end = hn::RebindMask(d, hn::Eq(next, hn::Set(di, 3 * m_scene.nLast)));
+        const M rebase = hn::AndNot(escaped, hn::Or(hn::Lt(zz, hn::Mul(dd, hn::Set(d, kRebaseSlack))), end));
+        v.dzr = hn::IfThenElse(rebase, wr, nr);
+        v.dzi = hn::IfThenElse(rebase, wi, ni);
+        v.zr = hn::IfThenZeroElse(rebase, zr1);
+        v.zi = hn::IfThenZeroElse(rebase, zi1);
+        v.m3 = hn::IfThenZeroElse(hn::RebindMask(di, rebase), next);
+        // What DoubleRound would do next: leave for FloatExp, or try a skip.
+        const M low = hn::Lt(hn::IfThenElse(rebase, zz, dd), hn::Set(d, kDoubleFloorSq));
+        M event = hn::Or(escaped, low);
+        if (bSkips) {
+            const V r1sq = hn::GatherIndex(d, base + 2, next);
+            event = hn::Or(event, hn::AndNot(rebase, hn::Lt(dd, r1sq)));
         }
-        for (size_t l = 0; l < kL; ++l) {
-            if (!m_bLive[l])
-                continue;
-            m_pixels[l].n += t;
-            m_work.nSteps += t;
-            if (((events >> l) & 1) != 0 || m_pixels[l].n == m_scene.nIterations)
-                Handle(l);
-        }
+        return event;
     }
 
     // The pixel of lane l after its event, through the pixel machine.
@@ -204,6 +225,8 @@ private:
         p.dzr = m_lanes.dzr[l];
         p.dzi = m_lanes.dzi[l];
         p.m = m_lanes.m3[l] / 3;
+        p.n = m_lanes.n[l];
+        m_work.nSteps += p.n - m_nEntered[l];
         Settle(l, ResumeDeepPixel(m_scene, p, true, m_stop, m_work));
     }
 
@@ -232,6 +255,8 @@ private:
         m_lanes.zr[l] = m_scene.pOrbit[p.m].zr;
         m_lanes.zi[l] = m_scene.pOrbit[p.m].zi;
         m_lanes.m3[l] = 3 * p.m;
+        m_lanes.n[l] = p.n;
+        m_nEntered[l] = p.n;
         if (!m_bLive[l]) {
             m_bLive[l] = true;
             ++m_nLive;
@@ -251,6 +276,8 @@ private:
         m_lanes.dzr[l] = m_lanes.dzi[l] = m_lanes.dcr[l] = m_lanes.dci[l] = nan;
         m_lanes.zr[l] = m_lanes.zi[l] = 0.0;
         m_lanes.m3[l] = 0;
+        // Never equal to the budget: a parked lane raises no event.
+        m_lanes.n[l] = std::numeric_limits<std::int64_t>::min() / 2;
         if (m_bLive[l]) {
             m_bLive[l] = false;
             --m_nLive;
@@ -266,6 +293,7 @@ private:
     CDeepLanes m_lanes;
     DeepPixel m_pixels[kL];
     bool m_bLive[kL];
+    std::int64_t m_nEntered[kL]; // the lane's iterations when its pixel took it
     size_t m_nLive = 0;
 };
 

@@ -11,6 +11,7 @@
 #include <mpfr.h>
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <mutex>
 #include <new>
@@ -183,7 +184,9 @@ bool ComputeChecked(const DeepView& view, std::int32_t* counts, int nThreads,
     scene.bBlaExt = setup.bExtended;
     const std::int64_t nPixels = static_cast<std::int64_t>(view.width) * view.height;
     enter(DeepStage::kPixels, nPixels);
+    const auto start = std::chrono::steady_clock::now();
     DeepStats work = RunPixels(view, setup, scene, counts, std::max(nThreads, 1), stop, progress);
+    work.pixelSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const bool bComplete = work.nPixels == nPixels;
     work.nReference = orbit.nLast;
     work.nPrecision = setup.nPrec;

@@ -59,6 +59,7 @@ struct DeepStats {
     std::int64_t nPixels = 0;     // pixels finished
     std::int64_t nReference = 0;  // iterations of the reference orbit (M)
     int nPrecision = 0;           // the reference's MPFR precision in bits
+    double pixelSeconds = 0.0;    // wall time of the pixel stage
 };
 
 // Why the view cannot be computed, as one line, or nothing.

@@ -40,7 +40,7 @@ bool AfterDoubleStep(const DeepScene& s, DeepPixel& p) {
         return true;
     }
     const double dd = p.dzr * p.dzr + p.dzi * p.dzi;
-    if (zz < dd || p.m == s.nLast) {
+    if (zz < dd * kRebaseSlack || p.m == s.nLast) {
         p.dzr = wr;
         p.dzi = wi;
         p.m = 0;
@@ -59,7 +59,7 @@ bool AfterExtStep(const DeepScene& s, DeepPixel& p) {
         p.count = 0;
         return true;
     }
-    if (LessNonNegative(zz, NormSquared(p.dzx)) || p.m == s.nLast) {
+    if (LessNonNegative(zz, NormSquared(p.dzx) * ToFloatExp(kRebaseSlack)) || p.m == s.nLast) {
         p.dzx = w;
         p.m = 0;
     }
@@ -68,10 +68,11 @@ bool AfterExtStep(const DeepScene& s, DeepPixel& p) {
 
 // The longest block that may be skipped from Z_m with |dz|^2 = dd and nLeft iterations left
 // (its level), or -1. Blocks start at m = 1 + k 2^(l+1), and a longer block from m is valid only
-// where the shorter one is, so the search climbs until a level fails.
+// where the shorter one is, so the search climbs until a level fails. A double pixel skips blocks
+// of kFirstDoubleSkipLevel and up, a FloatExp pixel blocks of any level.
 int FindSkip(const DeepScene& s, std::int64_t m, std::int64_t nLeft, double dd) {
     int best = -1;
-    for (size_t l = 0; l < s.pBla->levels.size(); ++l) {
+    for (size_t l = kFirstDoubleSkipLevel; l < s.pBla->levels.size(); ++l) {
         const std::int64_t length = std::int64_t{2} << l;
         if (((m - 1) & (length - 1)) != 0 || length > nLeft)
             break;

@@ -16,6 +16,12 @@
 inline constexpr double kDoubleFloorSq = 0x1p-1000;
 inline constexpr std::int64_t kExtUpExp = -800;
 
+// A pixel rebases when |z|^2 < |dz|^2 kRebaseSlack: also where |z| and |dz| agree to a thousandth,
+// as they do when the reference passes far closer to 0 than the pixel (a nucleus's orbit at its
+// period), so that such a pixel skips its next period from the orbit's start instead of stepping
+// through it. Rebasing is exact at any |z|; the rule only chooses when.
+inline constexpr double kRebaseSlack = 1.0009765625;
+
 // What every pixel of one picture shares, read-only while the pixels are computed.
 struct DeepScene {
     const DeepOrbitPoint* pOrbit = nullptr; // Z_0 .. Z_M

@@ -7,9 +7,9 @@
 
 namespace {
 
-// Iterations between two reads of the stop flag: a few milliseconds even at the deepest
-// precisions, where one iteration takes a microsecond or more.
-constexpr std::int64_t kStopEvery = 2048;
+// Iterations between two reads of the stop flag (and reports of progress): at the deepest
+// precisions one iteration takes milliseconds, and a read costs next to nothing beside it.
+constexpr std::int64_t kStopEvery = 16;
 
 // The MPFR numbers of the iteration, freed in one place.
 struct CMpfrRegisters {

@@ -38,11 +38,13 @@ const char* const kNucleus280 =
     "68401709783254055503500380094352023920001049725404447817286388648873873160098325491186832267548454250671"
     "620211819869594519639984182309276220561955021019660589606833198";
 
-// Views around the Misiurewicz points i (its orbit 0, i, -1 + i, -i, -1 + i, ... never escapes)
+// The whole set, where every difference is as large as the points themselves; views around the
+// Misiurewicz points i (its orbit 0, i, -1 + i, -i, -1 + i, ... never escapes)
 // and -2 (0, -2, 2, 2, ...), centred on them or beside them so that the reference escapes too, and
 // the minibrots of the two nuclei.
 std::vector<DeepCase> Cases() {
     return {
+        {"1.5, wide, the whole set", {"-0.5", "0", "1.5", 48, 32, 500}, 0},
         {"1e-20, square, at i", {"0", "1", "1e-20", 32, 32, 400}, 0},
         {"1e-50, wide, beside i", {"3.1e-51", Fixed("1", 50, "27"), "1e-50", 48, 24, 600}, 0},
         {"1e-100, tall, beside -2", {Fixed("-2", 100, "4"), "1.3e-101", "1e-100", 21, 41, 1000}, 0},
