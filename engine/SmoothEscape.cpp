@@ -4,7 +4,9 @@
 
 #include "engine/EscapeKernel.h"
 
+#include <array>
 #include <bit>
+#include <cstddef>
 #include <limits>
 
 namespace {
@@ -15,6 +17,30 @@ constexpr double kLn10 = 0x1.26bb1bbb55516p+1;   // the double nearest to ln 10
 constexpr double kLn2Hi = 0x1.62e42feep-1;       // ln 2 in two parts: the first is exact times
 constexpr double kLn2Lo = 0x1.a39ef35793c76p-33; // any exponent, the second holds the rest
 constexpr double kSqrt2 = 0x1.6a09e667f3bcdp+0;
+
+// 1 / (2i + 1) for i from 0 to 13, the coefficients of atanh(s) / s in powers of s^2; a division
+// rounds the same at compile time as at run time.
+constexpr std::size_t kSeriesTerms = 14;
+constexpr std::array<double, kSeriesTerms> kAtanhSeries = [] {
+    std::array<double, kSeriesTerms> terms{};
+    for (std::size_t i = 0; i < kSeriesTerms; ++i)
+        terms[i] = 1.0 / static_cast<double>(2 * i + 1);
+    return terms;
+}();
+
+// atanh(s) / s = 1 + x / 3 + x^2 / 5 + ... + x^13 / 27 at x = s^2, by Estrin's scheme: pairs of
+// terms, then pairs of pairs, so the chain of dependent operations is four deep, not thirteen.
+double AtanhSeries(double x) {
+    const auto& c = kAtanhSeries;
+    const double x2 = x * x;
+    const double x4 = x2 * x2;
+    const double x8 = x4 * x4;
+    const double q0 = (c[0] + c[1] * x) + x2 * (c[2] + c[3] * x);
+    const double q1 = (c[4] + c[5] * x) + x2 * (c[6] + c[7] * x);
+    const double q2 = (c[8] + c[9] * x) + x2 * (c[10] + c[11] * x);
+    const double q3 = c[12] + c[13] * x;
+    return (q0 + x4 * q1) + x8 * (q2 + x4 * q3);
+}
 
 // The natural logarithm of a positive normal number, NaN for anything else. Written out with the
 // four basic operations because the C library's log may differ in its last bit from one library,
@@ -32,12 +58,7 @@ double Ln(double m) {
         ++e;
     }
     const double s = (f - 1.0) / (f + 1.0);
-    const double s2 = s * s;
-    // atanh(s) / s = 1 + s^2 / 3 + s^4 / 5 + ..., by Horner's rule from the last term.
-    double series = 1.0 / 27.0;
-    for (int i = 12; i >= 0; --i)
-        series = series * s2 + 1.0 / (2 * i + 1);
-    const double lnF = (s + s) * series;
+    const double lnF = (s + s) * AtanhSeries(s * s);
     return e * kLn2Hi + (e * kLn2Lo + lnF);
 }
 
