@@ -262,7 +262,7 @@ constexpr RenderOption kOptions[] = {
     {"counts", 0, "FILE.png|FILE.npy",
      "also write the iteration counts, same orientation, 0 where a point never\n"
      "escapes: .png as 16-bit grey (for --iterations up to 65536), .npy as\n"
-     "NumPy's array of little-endian 32-bit numbers, rows from the top",
+     "NumPy's array of unsigned 32-bit little-endian numbers (any budget)",
      ApplyCounts},
     {"quiet", 'q', nullptr, "no progress line (it is shown only when stderr is a terminal)", ApplyQuiet},
     {"help", 'h', nullptr, "this text", ApplyHelp},
