@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include <sys/stat.h>
 
@@ -151,8 +152,10 @@ std::vector<std::uint8_t> PngHead(const PngFormat& format, const TextEntries& te
         const std::size_t head = data.size();
         uLongf nPacked = compressBound(static_cast<uLong>(value.size()));
         data.resize(head + nPacked);
-        compress2(data.data() + head, &nPacked, reinterpret_cast<const Bytef*>(value.data()),
-                  static_cast<uLong>(value.size()), Z_BEST_COMPRESSION);
+        // Into a buffer of compressBound's size zlib fails only for want of memory.
+        if (compress2(data.data() + head, &nPacked, reinterpret_cast<const Bytef*>(value.data()),
+                      static_cast<uLong>(value.size()), Z_BEST_COMPRESSION) != Z_OK)
+            throw std::bad_alloc();
         data.resize(head + nPacked);
         AppendPngChunk(&out, "zTXt", data.data(), data.size());
     }
