@@ -374,7 +374,7 @@ bool CheckCenterView(RenderCommand& cmd, std::string* pError) {
 bool FinishView(RenderCommand& cmd, std::string* pError) {
     RenderSettings& s = cmd.settings;
     if (cmd.bTypedCenter && cmd.bTypedRegion) {
-        *pError = "--center: and --region both give the view; give one of them";
+        *pError = "--center: cannot be given with --region, which gives the view too; give one of them";
         return false;
     }
     if (s.HasCenter() && !CheckCenterView(cmd, pError))
