@@ -24,13 +24,11 @@ SubPointGrid SubPointGridFor(const RenderSettings& s) {
 }
 
 std::int32_t PictureIterations(const RenderSettings& s) {
-    (void)s;
-    return kMaxIterations;
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(s.nIterations, 1, kMaxRenderIterations));
 }
 
 std::int32_t PictureColorPeriod(const RenderSettings& s) {
-    (void)s;
-    return kDefaultColorPeriod;
+    return s.nColorPeriod;
 }
 
 SubRowFill ExactSubRowFill(const RenderSettings& s, const SubPointGrid& g) {
@@ -217,6 +215,5 @@ PngJob SubPointPicture::PictureJob(int nThreads) const {
 }
 
 PngJob SubPointPicture::CountsJob(int nThreads) const {
-    const CountImageSize size{m_grid.k * m_grid.picture.width, m_grid.k * m_grid.picture.height};
-    return ::CountsJob(m_counts.get(), size, m_s, nThreads);
+    return ::CountsJob(m_counts.get(), CountsSize(), m_s, nThreads);
 }

@@ -84,6 +84,11 @@ public:
     // The picture as 8-bit RGB with the settings as text, and the kept counts as 16-bit grey.
     PngJob PictureJob(int nThreads) const;
     PngJob CountsJob(int nThreads) const;
+    // The kept counts, K x W by K x H, and that size.
+    const std::int32_t* Counts() const { return m_counts.get(); }
+    CountImageSize CountsSize() const {
+        return {m_grid.k * m_grid.picture.width, m_grid.k * m_grid.picture.height};
+    }
 
 private:
     struct FreeDeleter {
