@@ -104,7 +104,7 @@ TEST_F(ScaledWindowTest, RunShowsThePictureResampledForTheDevicePixels) {
     m_pFrame->SendCommand(ID_CALC_START);
     ASSERT_TRUE(AfxPumpEventsUntil([&] { return m_pApp->m_nTimerId == 0; }, 60000));
     AfxPumpEvents(50);
-    ASSERT_EQ(m_pApp->m_nWidth, 300);
+    ASSERT_EQ(m_pApp->m_run.Size().width, 300);
 
     const int cw = Client().Width();
     const int ch = Client().Height();
