@@ -48,7 +48,7 @@ int RegionKind(const QRegion& region) {
 
 } // namespace
 
-CDC::Impl::Impl(const DrawSurface& surface) {
+CDC::Impl::Impl(const DrawSurface& s) : surface(s) {
     if (surface.bits != nullptr && surface.width > 0 && surface.height > 0) {
         image = QImage(reinterpret_cast<uchar*>(surface.bits), surface.width, surface.height,
                        static_cast<qsizetype>(surface.pitch) * 4, QImage::Format_RGB32);
@@ -67,9 +67,13 @@ void CDC::Impl::ApplyClip() {
         painter.setClipRegion(clip);
 }
 
-void CDC::Impl::SetMix(int nRop) {
-    painter.setCompositionMode(nRop == R2_XORPEN ? QPainter::RasterOp_SourceXorDestination
-                                                 : QPainter::CompositionMode_Source);
+void CDC::Impl::Fill(const QRect& rc, const QColor& color, int nRop) {
+    if (nRop == R2_XORPEN) {
+        XorFill(rc, color.rgb());
+        return;
+    }
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(rc, color);
 }
 
 CGdiObject* GetStockObject(int fnObject) {
@@ -216,22 +220,21 @@ BOOL CDC::Rectangle(int x1, int y1, int x2, int y2) {
     const QRect rc = RectFromCorners(x1, y1, x2, y2);
     if (rc.isEmpty())
         return TRUE;
-    QPainter& painter = m_pImpl->painter;
-    m_pImpl->SetMix(m_nRop);
     // The one-pixel outline covers the border pixels, each once, so that XOR outlines too can be
     // drawn twice to restore the picture; the brush fills what is inside.
+    Impl& d = *m_pImpl;
     const QColor pen = AfxQColor(m_pPen->m_color);
-    painter.fillRect(QRect(rc.left(), rc.top(), rc.width(), 1), pen);
+    d.Fill(QRect(rc.left(), rc.top(), rc.width(), 1), pen, m_nRop);
     if (rc.height() > 1)
-        painter.fillRect(QRect(rc.left(), rc.bottom(), rc.width(), 1), pen);
+        d.Fill(QRect(rc.left(), rc.bottom(), rc.width(), 1), pen, m_nRop);
     if (rc.height() > 2) {
-        painter.fillRect(QRect(rc.left(), rc.top() + 1, 1, rc.height() - 2), pen);
+        d.Fill(QRect(rc.left(), rc.top() + 1, 1, rc.height() - 2), pen, m_nRop);
         if (rc.width() > 1)
-            painter.fillRect(QRect(rc.right(), rc.top() + 1, 1, rc.height() - 2), pen);
+            d.Fill(QRect(rc.right(), rc.top() + 1, 1, rc.height() - 2), pen, m_nRop);
     }
     const QRect inside = rc.adjusted(1, 1, -1, -1);
     if (!inside.isEmpty())
-        painter.fillRect(inside, AfxQColor(m_pBrush->m_color));
+        d.Fill(inside, AfxQColor(m_pBrush->m_color), m_nRop);
     return TRUE;
 }
 
@@ -251,10 +254,8 @@ BOOL CDC::LineTo(int x, int y) {
         line = x > from.x ? QRect(from.x, y, x - from.x, 1) : QRect(x + 1, y, from.x - x, 1);
     else if (from.x == x && from.y != y)
         line = y > from.y ? QRect(x, from.y, 1, y - from.y) : QRect(x, y + 1, 1, from.y - y);
-    if (!line.isEmpty()) {
-        m_pImpl->SetMix(m_nRop);
-        m_pImpl->painter.fillRect(line, AfxQColor(m_pPen->m_color));
-    }
+    if (!line.isEmpty())
+        m_pImpl->Fill(line, AfxQColor(m_pPen->m_color), m_nRop);
     return TRUE;
 }
 

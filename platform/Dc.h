@@ -147,7 +147,7 @@ public:
     BOOL LineTo(int x, int y);
     // The whole circle inscribed in a square box, when the start and end points are equal; each
     // pixel is drawn once, so an XOR pen drawn twice restores every pixel. A pen nWidth wide makes it
-    // a ring of that width. FALSE, with nothing drawn, for any other curve (DcCircle.cpp).
+    // a ring of that width. FALSE, with nothing drawn, for any other curve (DcXor.cpp).
     BOOL Arc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4);
     BOOL SetPixelV(int x, int y, COLORREF crColor);
 

@@ -12,6 +12,7 @@
 struct CDC::Impl {
     // The surface's own memory as an image (no copy) and a painter on it, active while the
     // surface has pixels.
+    DrawSurface surface;
     QImage image;
     QPainter painter;
     QRegion base; // the base area within the surface
@@ -22,8 +23,10 @@ struct CDC::Impl {
     bool IsActive() const { return painter.isActive(); }
     // Hands the clip to the painter, switching clipping off when it is the whole surface.
     void ApplyClip();
-    // Solid fills and copies under the mix mode: the pen's colour XOR the pixel, or the colour.
-    void SetMix(int nRop);
+    // A solid fill of rc under the clip with the mix mode: the colour, or the colour XOR each pixel.
+    void Fill(const QRect& rc, const QColor& color, int nRop);
+    // The XOR fill, by hand (DcXor.cpp).
+    void XorFill(const QRect& rc, std::uint32_t color);
 };
 
 // A colour reference (0x00BBGGRR) as Qt's colour.

@@ -1,7 +1,12 @@
-// The guide circles, drawn pixel by pixel. QPainter's outlines may paint a pixel twice where the
-// curve turns, and under an XOR pen such a pixel would vanish; the picture window draws its guides
-// with XOR and erases them by drawing them again, so every pixel of a circle or of a wide pen's
-// ring must be drawn exactly once. That is all this file is for.
+// XOR drawing by hand: the guide circles, and the fills that lines and rectangles make under XOR.
+//
+// The picture window draws its guide circles and its rubber band with an XOR pen and erases them
+// by drawing them again, so every pixel must be drawn exactly once. QPainter's outlines may paint a
+// pixel twice where a curve turns, and such a pixel would vanish, so the circles and the rings of
+// wide pens are plotted here point by point. QPainter's XOR fill is exact, but Qt hands a fill of
+// many rows under a raster operation to worker threads of its own, whose hand-over the thread
+// checker cannot follow; an XOR fill is no more than a loop over the clipped rectangles, so it is
+// made here as well.
 #include "platform/DcPrivate.h"
 
 #include <algorithm>
@@ -74,6 +79,17 @@ void RingPoints(std::int64_t cx, std::int64_t cy, std::int64_t r, std::int64_t n
 }
 
 } // namespace
+
+void CDC::Impl::XorFill(const QRect& rc, std::uint32_t color) {
+    color &= 0x00FFFFFFu;
+    for (const QRect& part : clip.intersected(rc)) {
+        for (int y = part.top(); y <= part.bottom(); ++y) {
+            std::uint32_t* row = surface.bits + static_cast<std::ptrdiff_t>(y) * surface.pitch;
+            for (int x = part.left(); x <= part.right(); ++x)
+                row[x] ^= color;
+        }
+    }
+}
 
 BOOL CDC::Arc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4) {
     const std::int64_t left = std::min(x1, x2);
