@@ -13,7 +13,7 @@ void CFractalApp::OnCalcStart() {
 
 void CFractalApp::StartRun() {
     // The controller stops and joins the old run's workers before it releases their count image.
-    m_run.Start(RunSpec{m_region, CountImageSizeFor(m_region, m_nResolution), m_bInversion, m_circle},
+    m_run.Start(RunSettings{m_region, CountImageSizeFor(m_region, m_nResolution), m_bInversion, m_circle},
                 m_nThreads);
     if (m_nTimerId == 0)
         m_nTimerId = static_cast<std::uint32_t>(SetTimer(nullptr, 0, 1000, &CFractalApp::ProgressTimerProc));

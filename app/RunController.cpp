@@ -14,12 +14,12 @@ RunController::~RunController() {
     Stop();
 }
 
-bool RunController::Start(const RunSpec& spec, std::int32_t nBands) {
-    std::int32_t* pCounts = Replace(spec.size);
+bool RunController::Start(const RunSettings& settings, std::int32_t nBands) {
+    std::int32_t* pCounts = Replace(settings.size);
     if (pCounts == nullptr)
         return false;
-    m_workers =
-        CreateBandWorkers(BandJob{pCounts, spec.size, spec.region, spec.bInversion, spec.circle}, nBands);
+    m_workers = CreateBandWorkers(
+        BandJob{pCounts, settings.size, settings.region, settings.bInversion, settings.circle}, nBands);
     ResumeBandWorkers(m_workers);
     return true;
 }

@@ -15,7 +15,7 @@ class CWinThreadCalc;
 
 // The settings a run is started with: the region, its count image size, and the circle of an
 // inverted run.
-struct RunSpec {
+struct RunSettings {
     PlaneRegion region;
     CountImageSize size;
     BOOL bInversion = FALSE;
@@ -31,10 +31,10 @@ public:
     RunController(const RunController&) = delete;
     RunController& operator=(const RunController&) = delete;
 
-    // Stops the current run, replaces its image by a zero-filled one of the spec's size and starts
+    // Stops the current run, replaces its image by a zero-filled one of the settings' size and starts
     // one worker per band of nBands, resumed in band order. False, with an empty image and no
     // workers, when the image cannot be had.
-    bool Start(const RunSpec& spec, std::int32_t nBands);
+    bool Start(const RunSettings& settings, std::int32_t nBands);
     // Stops and joins every worker of the run, worker by worker with the quit pause; the image stays.
     void Stop();
     // Stops the current run and replaces its image by a zero-filled one of the size, with no

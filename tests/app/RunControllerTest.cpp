@@ -10,8 +10,8 @@
 namespace {
 
 // A run long enough to be computing still when the test ends it.
-const RunSpec kLongRun{PlaneRegion{-2.0, -2.0, 2.0, 2.0}, CountImageSize{1000, 1000}, FALSE,
-                       InversionCircle{}};
+const RunSettings kLongRun{PlaneRegion{-2.0, -2.0, 2.0, 2.0}, CountImageSize{1000, 1000}, FALSE,
+                           InversionCircle{}};
 
 std::vector<HANDLE> DuplicateHandles(const RunController& run) {
     std::vector<HANDLE> handles;
