@@ -63,8 +63,8 @@ private:
     };
 
     DWORD m_nQuitPauseMs;
-    // Declared before the workers, so that it is destroyed after them; every other release of the
-    // image (Replace) stops the workers first.
+    // The count image. It is released in two places only, Replace and the destructor, and both
+    // stop and join the workers first.
     std::unique_ptr<std::int32_t, FreeBlock> m_pCounts;
     CountImageSize m_size;
     // Each worker belongs to its thread until Stop takes it back, to delete it once that thread
