@@ -3,10 +3,7 @@
 #include "app/FractalApp.h"
 
 #include "app/RunGeometry.h"
-#include "engine/CalcBand.h"
 #include "res/Resource.h"
-
-#include <cstdlib>
 
 CFractalApp::CFractalApp() {
     AfxSetResourceSet(&QuadralumeResources());
@@ -24,8 +21,6 @@ CFractalApp::~CFractalApp() {
         KillTimer(nullptr, m_nTimerId);
         m_nTimerId = 0;
     }
-    std::free(m_pCounts);
-    m_pCounts = nullptr;
 }
 
 CFractalApp* GetFractalApp() {
@@ -33,23 +28,20 @@ CFractalApp* GetFractalApp() {
 }
 
 void CFractalApp::SetRegion(double x1, double y1, double x2, double y2) {
-    const PlaneRegion region = SortedRegion(x1, y1, x2, y2);
-    m_xMin = region.xMin;
-    m_yMin = region.yMin;
-    m_xMax = region.xMax;
-    m_yMax = region.yMax;
+    m_region = SortedRegion(x1, y1, x2, y2);
 }
 
 void CFractalApp::GetRegion(double& xMin, double& yMin, double& xMax, double& yMax) const {
-    xMin = m_xMin;
-    yMin = m_yMin;
-    xMax = m_xMax;
-    yMax = m_yMax;
+    xMin = m_region.xMin;
+    yMin = m_region.yMin;
+    xMax = m_region.xMax;
+    yMax = m_region.yMax;
 }
 
 void CFractalApp::GetImageSize(int& width, int& height) const {
-    width = m_nWidth;
-    height = m_nHeight;
+    const CountImageSize size = m_run.Size();
+    width = size.width;
+    height = size.height;
 }
 
 void CFractalApp::GetColorSettings(int& palette, int& invertBrightness, int& reverseOrder) const {
@@ -59,7 +51,7 @@ void CFractalApp::GetColorSettings(int& palette, int& invertBrightness, int& rev
 }
 
 std::int32_t CFractalApp::GetCount(int k) const {
-    return LoadCell(m_pCounts + k);
+    return m_run.GetCount(k);
 }
 
 BOOL CFractalApp::AreGuidesVisible() const {

@@ -2,6 +2,8 @@
 // progress timer. The members that face windows and dialogs are defined in ui/.
 #pragma once
 
+#include "app/RunController.h"
+#include "app/RunGeometry.h"
 #include "app/RunRecord.h"
 #include "platform/App.h"
 #include "platform/Timer.h"
@@ -66,25 +68,18 @@ public:
     std::int32_t m_nResolution = kResolutionNormal;
     std::uint32_t m_nTimerId = 0;
     std::int32_t m_nThreads = 0;
-    // The count image, owned here: m_nWidth x m_nHeight cells, row 0 at m_yMin. Freed only after
-    // every worker of its run has ended.
-    std::int32_t* m_pCounts = nullptr;
-    double m_xMin = -2.0;
-    double m_yMin = -2.0;
-    double m_xMax = 2.0;
-    double m_yMax = 2.0;
-    std::int32_t m_nWidth = 0;
-    std::int32_t m_nHeight = 0;
+    // The region of the next run, always with min <= max on each axis (SetRegion).
+    PlaneRegion m_region;
     BOOL m_bInversion = 0;
     BOOL m_bShowGuides = 0;
-    double m_xCenter = 0.0;
-    double m_yCenter = 0.0;
-    double m_r2 = 1.0;
+    // The circle of the next inverted run, and the ratio the inversion command last took.
+    InversionCircle m_circle;
     double m_invRatio = 0.1;
-    // The workers of the current run, one per band in band order. Each belongs to its thread until
-    // StopWorkers takes it back, to delete it once that thread has ended. Only the main thread
-    // touches the array.
-    std::vector<CWinThreadCalc*> m_workers;
+    // The count image of the last run with its workers, stopped with a pause of 10 ms after each
+    // worker's quit message. Only the main thread touches it.
+    RunController m_run{10};
+    // The workers of the current run, one per band in band order, as the run control holds them.
+    const std::vector<CWinThreadCalc*>& m_workers = m_run.Workers();
     // The settings of the current run and of the last finished one.
     CRunRecord m_runRecord;
 

@@ -9,7 +9,7 @@
 #include <optional>
 
 // The settings a run computes with; the colours are not among them, as they may change at any time.
-struct RunSettings {
+struct RecordedRun {
     PlaneRegion region;
     std::int32_t nResolution = 0; // points on the long side
     int bInversion = 0;
@@ -21,7 +21,7 @@ class CRunRecord {
 public:
     // A run has started. bComplete is false when its count image or one of its workers is missing:
     // such a run never counts as finished, since some of its bands stay empty.
-    void Started(const RunSettings& settings, bool bComplete) {
+    void Started(const RecordedRun& settings, bool bComplete) {
         m_current = settings;
         m_bCurrentComplete = bComplete;
         m_bCurrentFinished = false;
@@ -39,11 +39,11 @@ public:
     bool IsCurrentFinished() const { return m_bCurrentFinished; }
     // The settings of the last run that finished, which a later run may since have replaced in
     // the count image; null before any run has finished.
-    const RunSettings* LastFinished() const { return m_lastFinished ? &*m_lastFinished : nullptr; }
+    const RecordedRun* LastFinished() const { return m_lastFinished ? &*m_lastFinished : nullptr; }
 
 private:
-    std::optional<RunSettings> m_current;
+    std::optional<RecordedRun> m_current;
     bool m_bCurrentComplete = false;
     bool m_bCurrentFinished = false;
-    std::optional<RunSettings> m_lastFinished;
+    std::optional<RecordedRun> m_lastFinished;
 };

@@ -6,7 +6,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -24,11 +23,17 @@ CFractalApp& App() {
         static char* argv[] = {name, nullptr};
         AfxInitForTests(&argc, argv);
         auto* pApp = new CFractalApp;
-        pApp->m_nWidth = kSide;
-        pApp->m_nHeight = kSide;
-        pApp->m_pCounts =
-            static_cast<std::int32_t*>(std::calloc(static_cast<size_t>(kSide) * kSide, sizeof(std::int32_t)));
-        CalcBand band{pApp->m_pCounts, kSide, kSide, -2.0, -2.0, 4.0, 4.0, 0, 0.0, 0.0, 1.0};
+        CalcBand band{pApp->m_run.Replace(CountImageSize{kSide, kSide}),
+                      kSide,
+                      kSide,
+                      -2.0,
+                      -2.0,
+                      4.0,
+                      4.0,
+                      0,
+                      0.0,
+                      0.0,
+                      1.0};
         std::atomic<std::int32_t> stop{0};
         ComputeBand(band, stop);
         pApp->m_nPalette = PAL_BLUE2;
@@ -43,7 +48,7 @@ bool ColorsAreRight(const CImageWnd& wnd) {
     if (wnd.m_nSrcWidth != kSide || wnd.m_nSrcHeight != kSide || wnd.m_pColors == nullptr)
         return false;
     for (size_t k = 0; k < static_cast<size_t>(kSide) * kSide; ++k) {
-        if (wnd.m_pColors[k] != wnd.m_colorTable[static_cast<size_t>(app.m_pCounts[k])])
+        if (wnd.m_pColors[k] != wnd.m_colorTable[static_cast<size_t>(app.GetCount(static_cast<int>(k)))])
             return false;
     }
     return true;

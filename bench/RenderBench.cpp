@@ -112,8 +112,7 @@ void BM_RenderWhole(benchmark::State& state) {
     }
     ComputeToIdle(nSize);
     const CFractalApp& app = App();
-    const PngJob job =
-        PictureJob(app.m_pCounts, CountImageSize{app.m_nWidth, app.m_nHeight}, cmd.settings, 1);
+    const PngJob job = PictureJob(app.m_run.Counts(), app.m_run.Size(), cmd.settings, 1);
     if (!PngHoldsJobRows(path, job)) {
         state.SkipWithError("the picture differs from the window program's counts");
         return;
@@ -145,7 +144,7 @@ void BM_RenderEncode(benchmark::State& state) {
     const auto nSize = static_cast<std::int32_t>(state.range(0));
     ComputeToIdle(nSize);
     const CFractalApp& app = App();
-    PngJob job = PictureJob(app.m_pCounts, CountImageSize{app.m_nWidth, app.m_nHeight}, SettingsOf(nSize),
+    PngJob job = PictureJob(app.m_run.Counts(), app.m_run.Size(), SettingsOf(nSize),
                             static_cast<int>(std::thread::hardware_concurrency()));
     job.nLevel = static_cast<int>(state.range(1));
     if (state.range(2) != 0)

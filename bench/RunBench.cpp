@@ -25,9 +25,9 @@ bool RunToIdle(CFractalApp& app, const BenchRegion& r) {
     app.SetRegion(r.xMin, r.yMin, r.xMax, r.yMax);
     app.m_nResolution = kResolutionHigh;
     app.m_bInversion = r.bInvert;
-    app.m_xCenter = r.cx;
-    app.m_yCenter = r.cy;
-    app.m_r2 = r.r2;
+    app.m_circle.xCenter = r.cx;
+    app.m_circle.yCenter = r.cy;
+    app.m_circle.r2 = r.r2;
     app.StartRun();
     // A short poll, so that the time is not rounded up to a millisecond sleep.
     return WaitUntilIdle(app, std::chrono::microseconds(50));

@@ -11,7 +11,8 @@ list(APPEND QUADRALUME_SOURCES
     ${PROJECT_SOURCE_DIR}/platform/Memory.cpp
     ${PROJECT_SOURCE_DIR}/platform/MessageMap.cpp
     ${PROJECT_SOURCE_DIR}/platform/RealText.cpp
-    ${PROJECT_SOURCE_DIR}/platform/Thread.cpp)
+    ${PROJECT_SOURCE_DIR}/platform/Thread.cpp
+    ${PROJECT_SOURCE_DIR}/platform/ThreadPool.cpp)
 add_library(quadralume_lib STATIC ${QUADRALUME_SOURCES})
 target_include_directories(quadralume_lib PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(quadralume_lib PUBLIC Threads::Threads Quadralume::Mpfr PRIVATE hwy::hwy)

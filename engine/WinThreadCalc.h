@@ -31,19 +31,10 @@ public:
     // Relaxed on both sides: it orders nothing, it only has to be seen promptly.
     std::atomic<std::int32_t> m_bStop{0};
 
-    // Written by Setup before the thread runs; resuming the thread publishes them.
-    std::int32_t* m_pOut = nullptr;
-    int m_nCols = 0;
-    int m_nRows = 0;
-    double m_x0 = 0.0;
-    double m_y0 = 0.0;
-    double m_dx = 0.0;
-    double m_dy = 0.0;
-    int m_bInvert = 0;
-    double m_cx = 0.0;
-    double m_cy = 0.0;
-    double m_r2 = 1.0;
-    std::int32_t m_nIterations = kMaxIterations; // the band's iteration budget
+    // The band, stored by Setup before the thread runs; resuming the thread publishes it. Its
+    // fields, in Setup's order: the first cell, the columns and rows, the real and imaginary
+    // origin and extent, the inversion flag and the circle's centre and squared radius.
+    CalcBand m_band;
 
 protected:
     void OnCalcQuit(WPARAM wParam, LPARAM lParam);

@@ -1,5 +1,6 @@
-// The drawing context: a software painter over a plain 32-bit pixel surface (0x00RRGGBB, row 0 at
-// the top), with the clip, pen, brush, raster-operation, bitmap and text operations the program uses.
+// The drawing context over a plain 32-bit pixel surface (0xRRGGBB, row 0 at the top, the top byte
+// ignored by every reader), with the clip, pen, brush, raster-operation, bitmap and text operations
+// the program uses, and no others.
 #pragma once
 
 #include "platform/Types.h"
@@ -8,7 +9,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 class CWnd;
 
@@ -20,18 +20,12 @@ constexpr COLORREF RGB(int r, int g, int b) {
 // Stock objects.
 inline constexpr int WHITE_BRUSH = 0;
 inline constexpr int BLACK_BRUSH = 4;
-inline constexpr int NULL_BRUSH = 5;
 inline constexpr int WHITE_PEN = 6;
 inline constexpr int BLACK_PEN = 7;
-inline constexpr int NULL_PEN = 8;
 
 // Mix modes.
 inline constexpr int R2_XORPEN = 7;
 inline constexpr int R2_COPYPEN = 13;
-
-// Background modes.
-inline constexpr int TRANSPARENT = 1;
-inline constexpr int OPAQUE = 2;
 
 inline constexpr DWORD BI_RGB = 0;
 inline constexpr UINT DIB_RGB_COLORS = 0;
@@ -74,7 +68,6 @@ public:
     virtual ~CGdiObject() = default;
     Kind m_kind = Kind::None;
     COLORREF m_color = 0; // pen and brush colour
-    bool m_bNull = false; // NULL_PEN, NULL_BRUSH
     int m_nWidth = 1;     // pen width in pixels
     virtual BOOL DeleteObject() { return TRUE; }
 };
@@ -120,8 +113,8 @@ struct DrawSurface {
 class CDC {
 public:
     // A context on a surface; the clip is the whole surface, the pen black, the brush white, the
-    // font the layer's default, the text colour black, the background white and opaque, the mix
-    // mode R2_COPYPEN, the current position (0, 0).
+    // font the layer's default, the text colour black, the background white, the mix mode
+    // R2_COPYPEN, the current position (0, 0). Text cells are always filled with the background.
     explicit CDC(DrawSurface surface);
     virtual ~CDC();
     CDC(const CDC&) = delete;
@@ -141,28 +134,32 @@ public:
 
     CGdiObject* SelectStockObject(int nIndex);
     CGdiObject* SelectObject(CGdiObject* pObject); // returns the previous object of the same kind
-    int SetROP2(int nDrawMode);                    // returns the previous mode
+    int SetROP2(int nDrawMode);                    // R2_COPYPEN or R2_XORPEN; returns the previous mode
     COLORREF SetTextColor(COLORREF crColor);
     COLORREF SetBkColor(COLORREF crColor);
-    int SetBkMode(int nBkMode);
 
-    // Fills the inside with the brush and outlines with the pen; right and bottom are excluded.
+    // Fills the inside with the brush and outlines it one pixel wide with the pen; right and bottom
+    // are excluded.
     BOOL Rectangle(int x1, int y1, int x2, int y2);
     CPoint MoveTo(int x, int y);
-    // Draws from the current position to (x, y), leaving out the end point, which becomes current.
+    // Draws a horizontal or vertical line one pixel wide from the current position to (x, y),
+    // leaving out the end point, which becomes current. FALSE, with nothing drawn, for any other line.
     BOOL LineTo(int x, int y);
-    // With equal start and end points, the whole ellipse inscribed in the box; each pixel is drawn
-    // once, so an XOR pen drawn twice restores every pixel.
+    // The whole circle inscribed in a square box, when the start and end points are equal; each
+    // pixel is drawn once, so an XOR pen drawn twice restores every pixel. A pen nWidth wide makes it
+    // a ring of that width. FALSE, with nothing drawn, for any other curve (DcXor.cpp).
     BOOL Arc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4);
     BOOL SetPixelV(int x, int y, COLORREF crColor);
 
-    // Copies 32-bit BI_RGB pixels; a positive biHeight means the first row in memory is the bottom.
+    // Copies 32-bit BI_RGB pixels one to one (source and destination extents equal) from a
+    // bottom-up bitmap (positive biHeight: the first row in memory is the bottom). Returns the rows
+    // copied, or 0 for any other copy, with nothing drawn.
     int StretchDIBits(int xDest, int yDest, int nDestWidth, int nDestHeight, int xSrc, int ySrc,
                       int nSrcWidth, int nSrcHeight, const void* lpBits, const BITMAPINFO* lpBitsInfo,
                       UINT iUsage, DWORD dwRop);
 
     // Draws the text with its cell's top-left corner at (x, y), the cell filled with the
-    // background colour when the mode is opaque.
+    // background colour (DcText.cpp).
     BOOL TextOut(int x, int y, std::string_view text);
 
     // The surface pixel as 0x00RRGGBB, or 0xFFFFFFFF outside the surface.
@@ -171,18 +168,17 @@ public:
     bool IsVisible(int x, int y) const;
 
 protected:
-    void PlotPen(int x, int y); // one pen pixel with the mix mode, if the clip allows
+    // The surface as a QImage with a painter on it, and the clip as a region: private to the layer.
+    struct Impl;
+    std::unique_ptr<Impl> m_pImpl;
 
     DrawSurface m_surface;
-    CRect m_rcBase;
-    std::vector<CRect> m_excluded;
     CGdiObject* m_pPen = nullptr;
     CGdiObject* m_pBrush = nullptr;
     CFont* m_pFont = nullptr;
     int m_nRop = R2_COPYPEN;
     COLORREF m_crText = RGB(0, 0, 0);
     COLORREF m_crBk = RGB(255, 255, 255);
-    int m_nBkMode = OPAQUE;
     CPoint m_ptCurrent;
     int m_nLogPixels = 96;
 };

@@ -1,67 +1,14 @@
-// Threads with message queues on std::thread: creation, the run gate, the message loop, waits.
-//
-// A thread whose object has ended goes back to a pool and carries the next AfxBeginThread's
-// object, because making a system thread costs tens of microseconds and a run makes one per
-// processor.
-#include "platform/Thread.h"
+// Thread objects with message queues: creation, the run gate, the message loop, handles and waits.
+// The system threads beneath them come from ThreadPool.cpp.
+#include "platform/ThreadPrivate.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
 #include <new>
 #include <system_error>
 #include <thread>
 #include <unordered_map>
-#include <vector>
-
-// A system thread of the pool: it waits until it is handed the next thread to carry.
-struct PooledThread {
-    std::condition_variable cv;
-    std::shared_ptr<ThreadState> pNext; // set under the pool's mutex
-};
-
-// Everything the layer knows of one thread. The object, its handles and the running thread each
-// hold a reference; whichever lets go last frees it.
-struct ThreadState {
-    DWORD id = 0;
-
-    // Guards the queue, the gate and pThread.
-    std::mutex mutex;
-    std::condition_variable cv;
-    std::deque<MSG> queue;
-    bool bQueueClosed = false;     // the thread has ended; posts are refused
-    bool bResumed = false;         // the run gate is open
-    CWinThread* pThread = nullptr; // null once the object is gone
-
-    // Written and read under the registry's mutex.
-    bool bEnded = false;
-
-    // Only the thread itself reads and writes this.
-    int nExitCode = 0;
-
-    // The pooled system thread set aside for a suspended thread, handed it when the gate opens,
-    // so that it wakes once rather than once for the hand-over and again at the gate. Guarded by
-    // the pool's mutex.
-    std::shared_ptr<PooledThread> pCarrier;
-
-    ThreadState() = default;
-    ThreadState(const ThreadState&) = delete;
-    ThreadState& operator=(const ThreadState&) = delete;
-
-    BOOL Post(UINT message, WPARAM wParam, LPARAM lParam) {
-        {
-            std::lock_guard lock(mutex);
-            if (bQueueClosed)
-                return FALSE;
-            queue.push_back(MSG{message, wParam, lParam});
-        }
-        cv.notify_all();
-        return TRUE;
-    }
-};
 
 struct PlatformHandle {
     std::shared_ptr<ThreadState> pState;
@@ -106,25 +53,9 @@ void Unregister(ThreadState& state) {
     reg.endedCv.notify_all();
 }
 
-// The system threads waiting for a thread to carry. Leaked, like the registry: a pooled thread
-// may still be on its way back here while the process exits.
-struct Pool {
-    std::mutex mutex;
-    std::vector<std::shared_ptr<PooledThread>> idle;
-};
+} // namespace
 
-// Threads beyond this many waiting end instead, so a burst of threads is not kept for good.
-constexpr std::size_t kMaxIdleThreads = 64;
-
-Pool& ThePool() {
-    static auto* pPool = new Pool;
-    return *pPool;
-}
-
-// One object's life on the calling system thread. Returns whether the thread has gone back to the
-// pool, which it does before the end is signalled, so that whoever waited for the end finds it
-// there for the next object.
-bool ThreadMain(std::shared_ptr<ThreadState> pState, const std::shared_ptr<PooledThread>& pSelf) {
+bool AfxLiveThread(std::shared_ptr<ThreadState> pState, const std::shared_ptr<PooledThread>& pCarrier) {
     ThreadState& state = *pState;
     t_pCurrent = &state;
 
@@ -148,55 +79,13 @@ bool ThreadMain(std::shared_ptr<ThreadState> pState, const std::shared_ptr<Poole
         state.bQueueClosed = true;
         state.queue.clear();
     }
-    bool bPooled = false;
-    {
-        Pool& pool = ThePool();
-        std::lock_guard lock(pool.mutex);
-        if (pool.idle.size() < kMaxIdleThreads) {
-            pool.idle.push_back(pSelf);
-            bPooled = true;
-        }
-    }
+    const bool bPooled = AfxReturnToPool(pCarrier);
     Unregister(state);
     t_pCurrent = nullptr;
     return bPooled;
 }
 
-void PooledThreadMain(std::shared_ptr<ThreadState> pState) {
-    Pool& pool = ThePool();
-    const auto pSelf = std::make_shared<PooledThread>();
-    while (ThreadMain(std::move(pState), pSelf)) {
-        std::unique_lock lock(pool.mutex);
-        pSelf->cv.wait(lock, [&] { return pSelf->pNext != nullptr; });
-        pState = std::move(pSelf->pNext);
-    }
-}
-
-// Runs the thread's life on a waiting system thread, or on a new one when none waits. A suspended
-// thread's pooled carrier is only set aside; OpenGate hands it over.
-void StartThread(const std::shared_ptr<ThreadState>& pState, bool bSuspended) {
-    Pool& pool = ThePool();
-    std::shared_ptr<PooledThread> pIdle;
-    {
-        std::lock_guard lock(pool.mutex);
-        if (!pool.idle.empty()) {
-            pIdle = std::move(pool.idle.back());
-            pool.idle.pop_back();
-            if (bSuspended) {
-                pState->pCarrier = std::move(pIdle);
-                return;
-            }
-            pIdle->pNext = pState;
-        }
-    }
-    if (pIdle) {
-        // Outside the lock, so that the thread does not wake only to wait for it; the reference
-        // keeps its condition alive even if it has run its object and ended by now.
-        pIdle->cv.notify_one();
-        return;
-    }
-    std::thread(PooledThreadMain, pState).detach();
-}
+namespace {
 
 // Opens a thread's run gate, forgetting its object first when that is gone, and wakes whoever
 // waits for it: a thread at the gate, or the pooled thread set aside for it. Returns whether the
@@ -211,15 +100,7 @@ bool OpenGate(const std::shared_ptr<ThreadState>& pState, bool bObjectGone) {
         pState->bResumed = true;
     }
     pState->cv.notify_all();
-    std::shared_ptr<PooledThread> pCarrier;
-    {
-        std::lock_guard lock(ThePool().mutex);
-        pCarrier = std::move(pState->pCarrier);
-        if (!pCarrier)
-            return true;
-        pCarrier->pNext = pState;
-    }
-    pCarrier->cv.notify_one();
+    AfxWakeCarrier(pState);
     return true;
 }
 
@@ -320,7 +201,7 @@ CWinThread* AfxBeginThread(const CRuntimeClass* pThreadClass, int nPriority, UIN
             std::lock_guard lock(reg.mutex);
             reg.threads.emplace(pState->id, pState);
         }
-        StartThread(pState, bSuspended);
+        AfxStartThread(pState, bSuspended);
     } catch (const std::exception&) {
         {
             std::lock_guard lock(reg.mutex);

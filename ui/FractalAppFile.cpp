@@ -22,14 +22,14 @@ constexpr const char kSuggestedName[] = "quadralume.png";
 constexpr const char kPngFilter[] = "PNG 画像 (*.png)|*.png||";
 
 // The points of a run's count image; none for a run whose picture would be empty.
-CountImageSize PictureSizeOf(const RunSettings& run) {
+CountImageSize PictureSizeOf(const RecordedRun& run) {
     return CountImageSizeFor(run.region, run.nResolution);
 }
 
 // The run whose picture is on show, finished and holding a point; null before the first run has
 // finished and while a run goes on.
-const RunSettings* ShownFinishedRun(const CFractalApp& app) {
-    const RunSettings* pRun = app.m_runRecord.LastFinished();
+const RecordedRun* ShownFinishedRun(const CFractalApp& app) {
+    const RecordedRun* pRun = app.m_runRecord.LastFinished();
     if (!app.m_runRecord.IsCurrentFinished() || pRun == nullptr)
         return nullptr;
     int nWidth = 0;
@@ -44,7 +44,7 @@ const RunSettings* ShownFinishedRun(const CFractalApp& app) {
 
 // The finished picture on show, its counts copied out of the application's count image into counts.
 std::optional<PictureSource> FinishedPicture(const CFractalApp& app, std::vector<std::int32_t>& counts) {
-    const RunSettings* pRun = ShownFinishedRun(app);
+    const RecordedRun* pRun = ShownFinishedRun(app);
     if (pRun == nullptr)
         return std::nullopt;
     PictureSource source;
@@ -61,8 +61,8 @@ std::optional<PictureSource> FinishedPicture(const CFractalApp& app, std::vector
 }
 
 // The run whose command line can be copied: the last finished one, if its picture holds a point.
-const RunSettings* CopyableRun(const CFractalApp& app) {
-    const RunSettings* pRun = app.m_runRecord.LastFinished();
+const RecordedRun* CopyableRun(const CFractalApp& app) {
+    const RecordedRun* pRun = app.m_runRecord.LastFinished();
     if (pRun == nullptr)
         return nullptr;
     const CountImageSize size = PictureSizeOf(*pRun);
@@ -135,7 +135,7 @@ void CFractalApp::OnFileSavePicture() {
 }
 
 void CFractalApp::OnFileCopyCommandLine() {
-    const RunSettings* pRun = CopyableRun(*this);
+    const RecordedRun* pRun = CopyableRun(*this);
     if (pRun == nullptr)
         return;
     const std::string line =

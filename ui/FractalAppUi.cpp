@@ -51,10 +51,10 @@ void CFractalApp::OnAppAbout() {
 
 void CFractalApp::OnSetRegion() {
     CRegionDlg dlg(nullptr);
-    dlg.m_xStart = m_xMin;
-    dlg.m_yStart = m_yMin;
-    dlg.m_xEnd = m_xMax;
-    dlg.m_yEnd = m_yMax;
+    dlg.m_xStart = m_region.xMin;
+    dlg.m_yStart = m_region.yMin;
+    dlg.m_xEnd = m_region.xMax;
+    dlg.m_yEnd = m_region.yMax;
     if (dlg.DoModal() != IDCANCEL)
         SetRegion(dlg.m_xStart, dlg.m_yStart, dlg.m_xEnd, dlg.m_yEnd);
 }
@@ -75,10 +75,7 @@ void CFractalApp::OnSetColor() {
 }
 
 void CFractalApp::OnCalcInvert() {
-    const double xMin = m_xMin;
-    const double yMin = m_yMin;
-    const double xMax = m_xMax;
-    const double yMax = m_yMax;
+    const PlaneRegion region = m_region;
 
     CInvertDlg dlg(nullptr);
     dlg.m_ratio = m_invRatio;
@@ -93,11 +90,8 @@ void CFractalApp::OnCalcInvert() {
         return;
 
     m_invRatio = dlg.m_ratio;
-    const InversionCircle circle = InversionCircleFor(PlaneRegion{xMin, yMin, xMax, yMax}, dlg.m_ratio);
-    m_xCenter = circle.xCenter;
-    m_yCenter = circle.yCenter;
+    m_circle = InversionCircleFor(region, dlg.m_ratio);
     m_bInversion = 1;
-    m_r2 = circle.r2;
     StartRun();
 }
 

@@ -75,7 +75,7 @@ void CImageWnd::RecolorRows(std::int32_t y0, std::int32_t y1) {
     // Row by row and column by column is one pass over consecutive cells.
     const std::size_t first = static_cast<std::size_t>(y0) * static_cast<std::size_t>(m_nSrcWidth);
     const std::size_t end = static_cast<std::size_t>(y1) * static_cast<std::size_t>(m_nSrcWidth);
-    MapCountsToColors(GetFractalApp()->m_pCounts + first, end - first, m_colorTable, m_pColors + first);
+    MapCountsToColors(GetFractalApp()->m_run.Counts() + first, end - first, m_colorTable, m_pColors + first);
 }
 
 void CImageWnd::RecolorAndResample() {

@@ -12,7 +12,7 @@
 
 namespace {
 
-RenderSettings RenderSettingsOf(const RunSettings& run, int nPalette, int bInvertBrightness,
+RenderSettings RenderSettingsOf(const RecordedRun& run, int nPalette, int bInvertBrightness,
                                 int bReverseOrder) {
     RenderSettings s;
     s.region = run.region;
@@ -57,7 +57,7 @@ bool WritePictureFile(const std::string& path, const PictureSource& source, int 
     return true;
 }
 
-std::string RenderCommandLine(const RunSettings& run, int nPalette, int bInvertBrightness, int bReverseOrder,
+std::string RenderCommandLine(const RecordedRun& run, int nPalette, int bInvertBrightness, int bReverseOrder,
                               const std::string& output) {
     const RenderSettings s = RenderSettingsOf(run, nPalette, bInvertBrightness, bReverseOrder);
     std::string line = "quadralume-render --region=" + RealToText(s.region.xMin) + "," +

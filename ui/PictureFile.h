@@ -11,7 +11,7 @@
 struct PictureSource {
     const std::int32_t* pCounts = nullptr; // size.width x size.height cells, row 0 at the region's yMin
     CountImageSize size;
-    RunSettings run;
+    RecordedRun run;
     int nPalette = 0;
     int bInvertBrightness = 0;
     int bReverseOrder = 0;
@@ -25,5 +25,5 @@ bool WritePictureFile(const std::string& path, const PictureSource& source, int 
 
 // The quadralume-render command that computes the run's picture in these colours and writes it to
 // output (a name that needs no quoting): one line, numbers in the form that reads back exactly.
-std::string RenderCommandLine(const RunSettings& run, int nPalette, int bInvertBrightness, int bReverseOrder,
+std::string RenderCommandLine(const RecordedRun& run, int nPalette, int bInvertBrightness, int bReverseOrder,
                               const std::string& output);

@@ -98,9 +98,9 @@ TEST_F(RunControlTest, SizesTheImageFromTheRegionsProportions) {
     };
     for (const Case& c : cases) {
         Start(c.x1, c.y1, c.x2, c.y2, c.nResolution, 1);
-        EXPECT_EQ(app.m_nWidth, c.nWidth) << c.name;
-        EXPECT_EQ(app.m_nHeight, c.nHeight) << c.name;
-        EXPECT_NE(app.m_pCounts, nullptr) << c.name;
+        EXPECT_EQ(app.m_run.Size().width, c.nWidth) << c.name;
+        EXPECT_EQ(app.m_run.Size().height, c.nHeight) << c.name;
+        EXPECT_NE(app.m_run.Counts(), nullptr) << c.name;
         EXPECT_EQ(app.m_workers.size(), 1u) << c.name;
         app.StopWorkers();
     }
@@ -120,36 +120,37 @@ TEST_F(RunControlTest, SplitsTheRowsIntoOneBandPerWorker) {
     };
     for (const Case& c : cases) {
         app.m_bInversion = 1;
-        app.m_xCenter = 0.25;
-        app.m_yCenter = -0.5;
-        app.m_r2 = 0.75;
+        app.m_circle.xCenter = 0.25;
+        app.m_circle.yCenter = -0.5;
+        app.m_circle.r2 = 0.75;
         Start(c.x1, c.y1, c.x2, c.y2, kResolutionNormal, c.nThreads);
-        ASSERT_EQ(app.m_nWidth, c.nWidth) << c.name;
-        ASSERT_EQ(app.m_nHeight, c.nHeight) << c.name;
+        ASSERT_EQ(app.m_run.Size().width, c.nWidth) << c.name;
+        ASSERT_EQ(app.m_run.Size().height, c.nHeight) << c.name;
         ASSERT_EQ(app.m_workers.size(), static_cast<std::size_t>(c.nThreads)) << c.name;
-        const double dx = app.m_xMax - app.m_xMin;
-        const double dy = app.m_yMax - app.m_yMin;
+        const double dx = app.m_region.xMax - app.m_region.xMin;
+        const double dy = app.m_region.yMax - app.m_region.yMin;
         const double W = c.nWidth;
         const double H = c.nHeight;
         for (int k = 0; k < c.nThreads; ++k) {
             const CWinThreadCalc& w = *app.m_workers[k];
             const int first = c.firstRows[k];
             const int end = first + c.rowCounts[k];
-            const double y0 = app.m_yMin + (first * dy) / H;
-            EXPECT_EQ(w.m_pOut, app.m_pCounts + first * c.nWidth) << c.name << " band " << k;
-            EXPECT_EQ(w.m_nCols, c.nWidth) << c.name << " band " << k;
-            EXPECT_EQ(w.m_nRows, c.rowCounts[k]) << c.name << " band " << k;
-            EXPECT_EQ(Bits(w.m_x0), Bits(app.m_xMin)) << c.name << " band " << k;
-            EXPECT_EQ(Bits(w.m_dx), Bits((app.m_xMin + (W * dx) / W) - app.m_xMin))
+            const double y0 = app.m_region.yMin + (first * dy) / H;
+            EXPECT_EQ(w.m_band.pOut, app.m_run.Counts() + first * c.nWidth) << c.name << " band " << k;
+            EXPECT_EQ(w.m_band.nCols, c.nWidth) << c.name << " band " << k;
+            EXPECT_EQ(w.m_band.nRows, c.rowCounts[k]) << c.name << " band " << k;
+            EXPECT_EQ(Bits(w.m_band.x0), Bits(app.m_region.xMin)) << c.name << " band " << k;
+            EXPECT_EQ(Bits(w.m_band.dx), Bits((app.m_region.xMin + (W * dx) / W) - app.m_region.xMin))
                 << c.name << " band " << k;
-            EXPECT_EQ(Bits(w.m_y0), Bits(y0)) << c.name << " band " << k;
-            EXPECT_EQ(Bits(w.m_dy), Bits((app.m_yMin + (end * dy) / H) - y0)) << c.name << " band " << k;
-            EXPECT_EQ(w.m_bInvert, 1);
-            EXPECT_EQ(Bits(w.m_cx), Bits(0.25));
-            EXPECT_EQ(Bits(w.m_cy), Bits(-0.5));
-            EXPECT_EQ(Bits(w.m_r2), Bits(0.75));
+            EXPECT_EQ(Bits(w.m_band.y0), Bits(y0)) << c.name << " band " << k;
+            EXPECT_EQ(Bits(w.m_band.dy), Bits((app.m_region.yMin + (end * dy) / H) - y0))
+                << c.name << " band " << k;
+            EXPECT_EQ(w.m_band.bInvert, 1);
+            EXPECT_EQ(Bits(w.m_band.cx), Bits(0.25));
+            EXPECT_EQ(Bits(w.m_band.cy), Bits(-0.5));
+            EXPECT_EQ(Bits(w.m_band.r2), Bits(0.75));
         }
-        EXPECT_EQ(Bits(app.m_workers[0]->m_y0), Bits(app.m_yMin)) << c.name;
+        EXPECT_EQ(Bits(app.m_workers[0]->m_band.y0), Bits(app.m_region.yMin)) << c.name;
         app.StopWorkers();
         EXPECT_TRUE(app.m_workers.empty());
     }
@@ -163,7 +164,7 @@ TEST_F(RunControlTest, CalcStartRunsWithoutInversion) {
     app.OnCalcStart();
     EXPECT_EQ(app.m_bInversion, 0);
     ASSERT_EQ(app.m_workers.size(), 2u);
-    EXPECT_EQ(app.m_workers[0]->m_bInvert, 0);
+    EXPECT_EQ(app.m_workers[0]->m_band.bInvert, 0);
 }
 
 TEST_F(RunControlTest, RestartEndsTheOldThreadsAndKeepsTheOneTimer) {
@@ -181,7 +182,7 @@ TEST_F(RunControlTest, RestartEndsTheOldThreadsAndKeepsTheOneTimer) {
     EXPECT_EQ(app.m_nTimerId, nTimer);
     ASSERT_EQ(app.m_workers.size(), 3u);
     ASSERT_TRUE(WaitUntilIdle(app));
-    ASSERT_EQ(app.m_nWidth * app.m_nHeight, 64 * 64);
+    ASSERT_EQ(app.m_run.Size().width * app.m_run.Size().height, 64 * 64);
     for (int k = 0; k < 64 * 64; ++k)
         ASSERT_EQ(app.GetCount(k), 0) << "cell " << k;
 }
@@ -195,7 +196,7 @@ TEST_F(RunControlTest, TimerTicksOnceMoreAfterTheLastBandThenStops) {
     auto* pHeld = static_cast<CWinThreadCalc*>(
         AfxBeginThread(RUNTIME_CLASS(CWinThreadCalc), THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED));
     ASSERT_NE(pHeld, nullptr);
-    app.m_workers.push_back(pHeld);
+    app.m_run.AddWorker(pHeld);
 
     const std::int32_t nSerial = app.m_nImageSerial;
     app.OnProgressTimer();
@@ -237,7 +238,7 @@ TEST_F(RunControlTest, StopWorkersOutwaitsEveryWorkerEvenWhenNoThrowAllocationsF
     auto* pHeld = static_cast<CWinThreadCalc*>(
         AfxBeginThread(RUNTIME_CLASS(CWinThreadCalc), THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED));
     ASSERT_NE(pHeld, nullptr);
-    app.m_workers.push_back(pHeld);
+    app.m_run.AddWorker(pHeld);
     std::vector<HANDLE> threads = DuplicateWorkerHandles();
     std::thread release([pHeld] {
         Sleep(200);
@@ -257,16 +258,16 @@ TEST_F(RunControlTest, StopWorkersOutwaitsEveryWorkerEvenWhenNoThrowAllocationsF
 
 TEST_F(RunControlTest, CountImageThatCannotBeAllocatedLeavesAnEmptyRun) {
     Start(-2.0, -2.0, 2.0, 2.0, 16, 2);
-    ASSERT_NE(app.m_pCounts, nullptr);
+    ASSERT_NE(app.m_run.Counts(), nullptr);
     // INT_MAX x INT_MAX cells: far beyond any memory.
     Start(-2.0, -2.0, 2.0, 2.0, INT_MAX, 2);
-    EXPECT_EQ(app.m_pCounts, nullptr);
-    EXPECT_EQ(app.m_nWidth, 0);
-    EXPECT_EQ(app.m_nHeight, 0);
+    EXPECT_EQ(app.m_run.Counts(), nullptr);
+    EXPECT_EQ(app.m_run.Size().width, 0);
+    EXPECT_EQ(app.m_run.Size().height, 0);
     EXPECT_TRUE(app.m_workers.empty());
     Start(-2.0, -2.0, 2.0, 2.0, 16, 2);
-    EXPECT_NE(app.m_pCounts, nullptr);
-    EXPECT_EQ(app.m_nWidth, 16);
+    EXPECT_NE(app.m_run.Counts(), nullptr);
+    EXPECT_EQ(app.m_run.Size().width, 16);
 }
 
 // Whole runs checked cell by cell against the count image computed point by point without the engine.
@@ -287,16 +288,17 @@ class WholeRunTest : public RunControlTest, public ::testing::WithParamInterface
 TEST_P(WholeRunTest, EveryCellMatchesItsPoint) {
     const RunCase& c = GetParam();
     app.m_bInversion = c.bInversion;
-    app.m_xCenter = c.cx;
-    app.m_yCenter = c.cy;
-    app.m_r2 = c.r2;
+    app.m_circle.xCenter = c.cx;
+    app.m_circle.yCenter = c.cy;
+    app.m_circle.r2 = c.r2;
     Start(c.x1, c.y1, c.x2, c.y2, c.nResolution, c.nThreads);
     ASSERT_TRUE(WaitUntilIdle(app));
 
-    const int W = app.m_nWidth, H = app.m_nHeight;
+    const int W = app.m_run.Size().width, H = app.m_run.Size().height;
     ASSERT_GT(W * H, 0);
-    const std::vector<std::int32_t> expected = IndependentCountImage(
-        app.m_xMin, app.m_yMin, app.m_xMax, app.m_yMax, W, H, c.nThreads, c.bInversion, c.cx, c.cy, c.r2);
+    const std::vector<std::int32_t> expected =
+        IndependentCountImage(app.m_region.xMin, app.m_region.yMin, app.m_region.xMax, app.m_region.yMax, W,
+                              H, c.nThreads, c.bInversion, c.cx, c.cy, c.r2);
     int nMismatches = 0, nEscaped = 0;
     for (int k = 0; k < W * H; ++k) {
         const std::int32_t nGot = app.GetCount(k);

@@ -21,15 +21,17 @@ unsigned Seed() {
 }
 
 std::vector<std::int32_t> Counts(const CFractalApp& app) {
-    std::vector<std::int32_t> out(static_cast<size_t>(app.m_nWidth) * app.m_nHeight);
+    std::vector<std::int32_t> out(static_cast<size_t>(app.m_run.Size().width) * app.m_run.Size().height);
     for (size_t k = 0; k < out.size(); ++k)
         out[k] = app.GetCount(static_cast<int>(k));
     return out;
 }
 
 std::vector<std::int32_t> Expected(const CFractalApp& app) {
-    return IndependentCountImage(app.m_xMin, app.m_yMin, app.m_xMax, app.m_yMax, app.m_nWidth, app.m_nHeight,
-                                 app.m_nThreads, app.m_bInversion, app.m_xCenter, app.m_yCenter, app.m_r2);
+    return IndependentCountImage(app.m_region.xMin, app.m_region.yMin, app.m_region.xMax, app.m_region.yMax,
+                                 app.m_run.Size().width, app.m_run.Size().height, app.m_nThreads,
+                                 app.m_bInversion, app.m_circle.xCenter, app.m_circle.yCenter,
+                                 app.m_circle.r2);
 }
 
 TEST(RunTorture, RestartsAtRandomMomentsLeaveTheLastRunExact) {
@@ -46,10 +48,10 @@ TEST(RunTorture, RestartsAtRandomMomentsLeaveTheLastRunExact) {
         app.m_nResolution = resolutions[pick(rng) % 4];
         app.m_nThreads = threadChoices[pick(rng) % 5];
         app.m_bInversion = pick(rng) % 3 == 0;
-        app.m_xCenter = coord(rng) / 4;
-        app.m_yCenter = coord(rng) / 4;
+        app.m_circle.xCenter = coord(rng) / 4;
+        app.m_circle.yCenter = coord(rng) / 4;
         const double r2s[] = {0.4, 0.0, -0.3, 1.0};
-        app.m_r2 = r2s[pick(rng) % 4];
+        app.m_circle.r2 = r2s[pick(rng) % 4];
         app.StartRun();
         ASSERT_LE(static_cast<int>(app.m_workers.size()), app.m_nThreads);
         // One timer serves every run; no tick has run here, so the first one is still the one.

@@ -36,8 +36,8 @@ TEST(Worker, IsCreatableWithItsDefaultsAndMapsOnlyTheQuitMessage) {
     ASSERT_NE(pWorker, nullptr);
     EXPECT_EQ(pWorker->m_bBusy.load(), 1);
     EXPECT_EQ(pWorker->m_bStop.load(), 0);
-    EXPECT_EQ(pWorker->m_pOut, nullptr);
-    EXPECT_EQ(pWorker->m_r2, 1.0);
+    EXPECT_EQ(pWorker->m_band.pOut, nullptr);
+    EXPECT_EQ(pWorker->m_band.r2, 1.0);
     EXPECT_NE(pWorker->FindMessageEntry(MsgKind::Thread, WM_CALC_QUIT), nullptr);
     EXPECT_EQ(pWorker->FindMessageEntry(MsgKind::Thread, WM_CALC_QUIT + 1), nullptr);
 }

@@ -104,7 +104,7 @@ TEST_F(ScaledWindowTest, RunShowsThePictureResampledForTheDevicePixels) {
     m_pFrame->SendCommand(ID_CALC_START);
     ASSERT_TRUE(AfxPumpEventsUntil([&] { return m_pApp->m_nTimerId == 0; }, 60000));
     AfxPumpEvents(50);
-    ASSERT_EQ(m_pApp->m_nWidth, 300);
+    ASSERT_EQ(m_pApp->m_run.Size().width, 300);
 
     const int cw = Client().Width();
     const int ch = Client().Height();
@@ -169,6 +169,9 @@ TEST_F(ScaledWindowTest, LabelIsTextAtTheScaledFontSizeNotEnlargedPixels) {
         dc.SetTextColor(RGB(255, 255, 255));
         dc.SetBkColor(RGB(0, 0, 0));
         dc.TextOut(x, y, label);
+        // Colours only, as Surface() gives them: the top byte is no part of a pixel.
+        for (std::uint32_t& pixel : pixels)
+            pixel &= 0xFFFFFFu;
     };
     const std::vector<std::uint32_t> s = Surface();
     const std::vector<std::uint32_t> strip(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(nStrip) * cw);

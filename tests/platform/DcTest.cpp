@@ -1,4 +1,4 @@
-// Pixel tests of the software drawing context on small surfaces, every pixel checked.
+// Pixel tests of the drawing context on small surfaces, every pixel checked.
 #include "platform/Dc.h"
 
 #include <gtest/gtest.h>
@@ -36,6 +36,8 @@ struct TestSurface {
                 At(x, y) = (static_cast<std::uint32_t>(x * 7919 + y * 104729) * 2654435761u) & 0xFFFFFFu;
     }
     std::uint32_t& At(int x, int y) { return pixels[static_cast<std::size_t>(y) * pitch + x]; }
+    // The colour of a pixel; the top byte is no part of it.
+    std::uint32_t Rgb(int x, int y) { return At(x, y) & 0xFFFFFFu; }
     DrawSurface Surface() { return DrawSurface{pixels.data(), width, height, pitch}; }
     bool PaddingIntact() const {
         for (int y = 0; y < height; ++y)
@@ -48,7 +50,7 @@ struct TestSurface {
         std::set<std::pair<int, int>> set;
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x)
-                if (At(x, y) != value)
+                if (Rgb(x, y) != value)
                     set.insert({x, y});
         return set;
     }
@@ -59,8 +61,8 @@ template <class Fn> void ExpectPixels(TestSurface& s, Fn expected) {
     int failures = 0;
     for (int y = 0; y < s.height; ++y)
         for (int x = 0; x < s.width; ++x)
-            if (s.At(x, y) != expected(x, y) && failures++ < 5)
-                ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << std::hex << s.At(x, y)
+            if (s.Rgb(x, y) != expected(x, y) && failures++ < 5)
+                ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << std::hex << s.Rgb(x, y)
                               << ", expected " << expected(x, y);
     EXPECT_EQ(failures, 0);
     EXPECT_TRUE(s.PaddingIntact());
@@ -78,7 +80,7 @@ TEST(DcTest, StockObjectsAndSelection) {
     // The context starts with the black pen and the white brush.
     EXPECT_EQ(dc.SelectStockObject(WHITE_PEN), GetStockObject(BLACK_PEN));
     EXPECT_EQ(dc.SelectStockObject(BLACK_BRUSH), GetStockObject(WHITE_BRUSH));
-    EXPECT_EQ(dc.SelectObject(GetStockObject(NULL_PEN)), GetStockObject(WHITE_PEN));
+    EXPECT_EQ(dc.SelectObject(GetStockObject(BLACK_PEN)), GetStockObject(WHITE_PEN));
     CFont font;
     ASSERT_TRUE(font.CreatePointFont(70, "Arial"));
     EXPECT_EQ(font.m_nPixelHeight, 9);
@@ -112,27 +114,21 @@ TEST(DcTest, RectangleOutlinesWithPenAndFillsWithBrush) {
     });
 }
 
-TEST(DcTest, ThinRectanglesAndNullObjects) {
+TEST(DcTest, ThinRectanglesAreTheirOutline) {
     TestSurface s(10, 10);
     CDC dc(s.Surface());
     dc.SelectStockObject(WHITE_PEN);
     dc.Rectangle(1, 1, 2, 5); // one column of outline
     dc.Rectangle(3, 1, 8, 2); // one row of outline
     dc.Rectangle(5, 5, 5, 9); // empty: nothing
-    dc.SelectStockObject(NULL_PEN);
     dc.SelectStockObject(BLACK_BRUSH);
-    dc.Rectangle(6, 4, 9, 7); // without a pen the fill is one pixel smaller each way
-    dc.SelectStockObject(WHITE_PEN);
-    dc.SelectStockObject(NULL_BRUSH);
-    dc.Rectangle(0, 6, 4, 10); // outline only
+    dc.Rectangle(3, 6, 8, 8); // two rows: outline only, no inside
     ExpectPixels(s, [](int x, int y) {
         if (x == 1 && y >= 1 && y < 5)
             return kWhite;
         if (y == 1 && x >= 3 && x < 8)
             return kWhite;
-        if (x >= 6 && x < 8 && y >= 4 && y < 6)
-            return kBlack;
-        if (OnBorder(x, y, 0, 6, 4, 10))
+        if (y >= 6 && y < 8 && x >= 3 && x < 8)
             return kWhite;
         return kBack;
     });
@@ -179,48 +175,19 @@ TEST(DcTest, LinesLeaveOutTheirEndPoint) {
     CDC dc(s.Surface());
     dc.SelectStockObject(WHITE_PEN);
     EXPECT_EQ(dc.MoveTo(1, 1), CPoint(0, 0));
-    dc.LineTo(8, 1); // row 1, columns 1 to 7
-    dc.LineTo(8, 8); // column 8, rows 1 to 7
-    dc.MoveTo(1, 3);
-    dc.LineTo(6, 8); // diagonal (1, 3) to (5, 7)
-    dc.MoveTo(0, 9);
+    dc.LineTo(8, 1);               // row 1, columns 1 to 7
+    dc.LineTo(8, 8);               // column 8, rows 1 to 7
+    dc.LineTo(3, 8);               // row 8, columns 8 down to 4
+    dc.LineTo(3, 3);               // column 3, rows 8 up to 4
+    EXPECT_FALSE(dc.LineTo(6, 6)); // not along an axis: refused, but the position moves
+    EXPECT_EQ(dc.MoveTo(0, 9), CPoint(6, 6));
     dc.LineTo(0, 9); // no length: nothing
     EXPECT_EQ(dc.MoveTo(0, 0), CPoint(0, 9));
     ExpectPixels(s, [](int x, int y) {
-        const bool on =
-            (y == 1 && x >= 1 && x <= 7) || (x == 8 && y >= 1 && y <= 7) || (x - y == -2 && x >= 1 && x <= 5);
+        const bool on = (y == 1 && x >= 1 && x <= 7) || (x == 8 && y >= 1 && y <= 8) ||
+                        (y == 8 && x >= 4 && x <= 8) || (x == 3 && y >= 4 && y <= 8);
         return on ? kWhite : kBlack;
     });
-}
-
-TEST(DcTest, LineDrawsEachPixelOnceAndStaysNearTheSegment) {
-    const std::pair<CPoint, CPoint> lines[] = {
-        {{0, 0}, {9, 4}}, {{9, 9}, {2, 0}}, {{3, 8}, {7, 1}}, {{0, 5}, {9, 6}}, {{8, 2}, {1, 3}},
-    };
-    for (const auto& [from, to] : lines) {
-        SCOPED_TRACE(testing::Message()
-                     << "(" << from.x << "," << from.y << ")-(" << to.x << "," << to.y << ")");
-        TestSurface s(10, 10, kBlack);
-        CDC dc(s.Surface());
-        dc.SelectStockObject(WHITE_PEN);
-        dc.SetROP2(R2_XORPEN);
-        dc.MoveTo(from.x, from.y);
-        dc.LineTo(to.x, to.y);
-        // A pixel drawn twice would be black again under XOR, so the count proves each is drawn once.
-        const auto drawn = s.PixelsNot(kBlack);
-        const int steps = std::max(std::abs(to.x - from.x), std::abs(to.y - from.y));
-        EXPECT_EQ(static_cast<int>(drawn.size()), steps);
-        EXPECT_TRUE(drawn.count({from.x, from.y}));
-        EXPECT_FALSE(drawn.count({to.x, to.y}));
-        for (const auto& [x, y] : drawn) {
-            // Distance from the ideal segment stays within half a pixel on the minor axis.
-            const double t = std::abs(to.x - from.x) >= std::abs(to.y - from.y)
-                                 ? static_cast<double>(x - from.x) / (to.x - from.x)
-                                 : static_cast<double>(y - from.y) / (to.y - from.y);
-            EXPECT_LE(std::abs(from.x + t * (to.x - from.x) - x), 0.5);
-            EXPECT_LE(std::abs(from.y + t * (to.y - from.y) - y), 0.5);
-        }
-    }
 }
 
 // The rubber band's path: move to the first corner, then round the other three and back.
@@ -263,14 +230,13 @@ TEST(DcTest, XorTwiceRestoresEveryPixel) {
                                 CRect(-10, -4, 70, 80), CRect(20, 20, 20, 40), CRect(33, 8, 34, 9)})
             DrawPath(dc, rc);
         dc.MoveTo(-100, 17);
-        dc.LineTo(200, 45);
+        dc.LineTo(200, 17);
         dc.MoveTo(63, -1000);
-        dc.LineTo(-7, 900);
+        dc.LineTo(63, 900);
         dc.Rectangle(50, 50, 3, 12);
         for (int r = 1; r <= 30; ++r)
             dc.Arc(32 - r, 32 - r, 32 + r, 32 + r, 0, 0, 0, 0);
         dc.Arc(50, 50, 90, 90, 0, 0, 0, 0); // partly off the surface
-        dc.Arc(3, 20, 30, 29, 0, 0, 0, 0);  // an ellipse
     };
     drawAll();
     EXPECT_NE(s.pixels, before);
@@ -315,6 +281,20 @@ TEST(DcTest, CirclesAreSymmetricWithEachPixelOnce) {
                 EXPECT_TRUE(circle.count({kC + mx, kC + my})) << x << "," << y;
             EXPECT_LT(std::abs(std::hypot(dx, dy) - r), 1.0) << x << "," << y;
         }
+    }
+}
+
+TEST(DcTest, ArcDrawsNothingButWholeCircles) {
+    const struct {
+        const char* name;
+        int x1, y1, x2, y2, x3, y3, x4, y4;
+    } cases[] = {{"an ellipse", 2, 2, 18, 10, 0, 0, 0, 0}, {"a partial arc", 2, 2, 18, 18, 20, 10, 10, 0}};
+    for (const auto& c : cases) {
+        TestSurface s(21, 21, kBlack);
+        CDC dc(s.Surface());
+        dc.SelectStockObject(WHITE_PEN);
+        EXPECT_FALSE(dc.Arc(c.x1, c.y1, c.x2, c.y2, c.x3, c.y3, c.x4, c.y4)) << c.name;
+        ExpectPixels(s, [](int, int) { return kBlack; });
     }
 }
 
@@ -368,19 +348,6 @@ TEST(DcTest, PointFontTakesTheContextsDotsPerInch) {
     EXPECT_EQ(font.m_nPixelHeight, 9); // without a context, a 96-dpi screen
 }
 
-TEST(DcTest, PartialArcRunsCounterClockwise) {
-    TestSurface s(21, 21, kBlack);
-    CDC dc(s.Surface());
-    dc.SelectStockObject(WHITE_PEN);
-    // From the right radial to the top radial: the upper right quarter only.
-    dc.Arc(2, 2, 18, 18, 20, 10, 10, 0);
-    const auto drawn = s.PixelsNot(kBlack);
-    ASSERT_FALSE(drawn.empty());
-    for (const auto& [x, y] : drawn)
-        EXPECT_TRUE(x >= 10 && y <= 10) << x << "," << y;
-    EXPECT_TRUE(drawn.count({18, 10}) && drawn.count({10, 2}));
-}
-
 BITMAPINFO Dib32(int width, int height) {
     BITMAPINFO info{};
     info.bmiHeader.biSize = 40;
@@ -392,7 +359,7 @@ BITMAPINFO Dib32(int width, int height) {
     return info;
 }
 
-TEST(DcTest, StretchDIBitsBottomUpClearsTopByteAndClips) {
+TEST(DcTest, StretchDIBitsCopiesBottomUpRowsUnderTheClip) {
     // Three columns, two rows; buffer row 0 is the bottom screen line. The top byte is junk.
     const std::uint32_t bits[] = {0xAA000001, 0xAA000002, 0xAA000003, 0xBB000011, 0xBB000012, 0xBB000013};
     const BITMAPINFO info = Dib32(3, 2);
@@ -415,27 +382,30 @@ TEST(DcTest, StretchDIBitsBottomUpClearsTopByteAndClips) {
     });
 }
 
-TEST(DcTest, StretchDIBitsTopDownAndNearestNeighbour) {
+// Only a one-to-one copy of a 32-bit bottom-up bitmap from within its bounds is made.
+TEST(DcTest, StretchDIBitsRefusesWhatItCannotCopyOneToOne) {
     const std::uint32_t bits[] = {0x000001, 0x000002, 0x000003, 0x000004};
-    TestSurface s(10, 10);
-    CDC dc(s.Surface());
-    const BITMAPINFO topDown = Dib32(2, -2);
-    EXPECT_EQ(dc.StretchDIBits(0, 0, 2, 2, 0, 0, 2, 2, bits, &topDown, DIB_RGB_COLORS, SRCCOPY), 2);
-    // Doubled: each source pixel covers a 2 x 2 block; bottom-up, so row 1 of the buffer is on top.
-    const BITMAPINFO bottomUp = Dib32(2, 2);
-    EXPECT_EQ(dc.StretchDIBits(4, 4, 4, 4, 0, 0, 2, 2, bits, &bottomUp, DIB_RGB_COLORS, SRCCOPY), 2);
-    // Nothing is drawn for a bitmap the context cannot read or an empty source.
     BITMAPINFO rgb24 = Dib32(2, 2);
     rgb24.bmiHeader.biBitCount = 24;
-    EXPECT_EQ(dc.StretchDIBits(0, 8, 2, 2, 0, 0, 2, 2, bits, &rgb24, DIB_RGB_COLORS, SRCCOPY), 0);
-    EXPECT_EQ(dc.StretchDIBits(0, 8, 0, 0, 0, 0, 0, 0, bits, &bottomUp, DIB_RGB_COLORS, SRCCOPY), 0);
-    ExpectPixels(s, [](int x, int y) -> std::uint32_t {
-        if (x < 2 && y < 2)
-            return static_cast<std::uint32_t>(1 + x + 2 * y);
-        if (x >= 4 && x < 8 && y >= 4 && y < 8)
-            return static_cast<std::uint32_t>(1 + (x - 4) / 2 + 2 * (1 - (y - 4) / 2));
-        return kBack;
-    });
+    const BITMAPINFO bottomUp = Dib32(2, 2), topDown = Dib32(2, -2);
+    const struct {
+        const char* name;
+        const BITMAPINFO* info;
+        int destW, destH, srcX, srcY, srcW, srcH;
+    } cases[] = {
+        {"24-bit pixels", &rgb24, 2, 2, 0, 0, 2, 2}, {"top-down rows", &topDown, 2, 2, 0, 0, 2, 2},
+        {"stretched", &bottomUp, 4, 4, 0, 0, 2, 2},  {"mirrored", &bottomUp, -2, 2, 0, 0, -2, 2},
+        {"empty", &bottomUp, 0, 0, 0, 0, 0, 0},      {"beyond the bitmap", &bottomUp, 2, 2, 1, 0, 2, 2},
+    };
+    for (const auto& c : cases) {
+        TestSurface s(10, 10);
+        CDC dc(s.Surface());
+        EXPECT_EQ(dc.StretchDIBits(4, 4, c.destW, c.destH, c.srcX, c.srcY, c.srcW, c.srcH, bits, c.info,
+                                   DIB_RGB_COLORS, SRCCOPY),
+                  0)
+            << c.name;
+        ExpectPixels(s, [](int, int) { return kBack; });
+    }
 }
 
 TEST(DcTest, TextOutFillsItsCellAndKeepsToTheClip) {
@@ -454,7 +424,7 @@ TEST(DcTest, TextOutFillsItsCellAndKeepsToTheClip) {
     ASSERT_FALSE(changed.empty());
     int whites = 0, minX = 80, minY = 24, maxY = 0;
     for (const auto& [x, y] : changed) {
-        const std::uint32_t pixel = s.At(x, y);
+        const std::uint32_t pixel = s.Rgb(x, y);
         EXPECT_TRUE(pixel == kBlack || pixel == kWhite) << x << "," << y;
         whites += pixel == kWhite;
         EXPECT_LT(x, 40) << "drawn inside the excluded area";
@@ -468,7 +438,7 @@ TEST(DcTest, TextOutFillsItsCellAndKeepsToTheClip) {
     EXPECT_EQ(minY, 4);
     EXPECT_GE(maxY - minY + 1, 9);
     EXPECT_LE(maxY - minY + 1, 14);
-    EXPECT_EQ(s.At(3, 4), kBlack);
+    EXPECT_EQ(s.Rgb(3, 4), kBlack);
     EXPECT_TRUE(s.PaddingIntact());
 }
 

@@ -8,7 +8,6 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <functional>
 #include <thread>
 
@@ -41,19 +40,14 @@ inline bool WaitUntilIdle(const CFractalApp& app,
     return true;
 }
 
-// Replaces the application's count image by w x h cells, each countAt(k) or, without countAt, 0;
-// an image without cells has no block. The application frees it as it frees its own.
+// Replaces the application's count image by w x h cells, each countAt(k) or, without countAt, 0,
+// through its run control, which stops the current run first and frees the image as its own.
 inline void SetCountImage(CFractalApp& app, int w, int h,
                           const std::function<std::int32_t(int k)>& countAt = nullptr) {
-    std::free(app.m_pCounts);
-    app.m_pCounts = nullptr;
-    app.m_nWidth = w;
-    app.m_nHeight = h;
-    const std::size_t n = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
-    if (n == 0)
+    std::int32_t* pCells = app.m_run.Replace(CountImageSize{w, h});
+    if (pCells == nullptr || !countAt)
         return;
-    app.m_pCounts = static_cast<std::int32_t*>(std::calloc(n, sizeof(std::int32_t)));
-    if (countAt)
-        for (std::size_t k = 0; k < n; ++k)
-            app.m_pCounts[k] = countAt(static_cast<int>(k));
+    const std::size_t n = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+    for (std::size_t k = 0; k < n; ++k)
+        pCells[k] = countAt(static_cast<int>(k));
 }

@@ -40,16 +40,16 @@ TEST_F(CommandsTest, RegionDialogShowsTheRegionAndStoresWhatIsConfirmed) {
         IDOK);
     m_pFrame->SendCommand(ID_SET_REGION);
     EXPECT_EQ(m_texts, (std::vector<std::string>{"-2", "-2", "2", "2"}));
-    EXPECT_EQ(m_pApp->m_xMin, -1.0);
-    EXPECT_EQ(m_pApp->m_xMax, 1.0);
-    EXPECT_EQ(m_pApp->m_yMin, -0.5);
-    EXPECT_EQ(m_pApp->m_yMax, 0.5);
-    EXPECT_EQ(m_pApp->m_pCounts, nullptr); // no run starts
+    EXPECT_EQ(m_pApp->m_region.xMin, -1.0);
+    EXPECT_EQ(m_pApp->m_region.xMax, 1.0);
+    EXPECT_EQ(m_pApp->m_region.yMin, -0.5);
+    EXPECT_EQ(m_pApp->m_region.yMax, 0.5);
+    EXPECT_EQ(m_pApp->m_run.Counts(), nullptr); // no run starts
 
     OnNextDialog([&](CDialog& dlg) { CaptureRegionTexts(dlg); }, IDCANCEL);
     m_pFrame->SendCommand(ID_SET_REGION);
     EXPECT_EQ(m_texts, (std::vector<std::string>{"-1", "-0.5", "1", "0.5"}));
-    EXPECT_EQ(m_pApp->m_xMin, -1.0);
+    EXPECT_EQ(m_pApp->m_region.xMin, -1.0);
 }
 
 TEST_F(CommandsTest, ColorDialogMapsRadioButtonsToPalettesAndRecolours) {
@@ -120,9 +120,9 @@ TEST_F(CommandsTest, InversionDialogSetsTheCircleAndStartsAnInvertedRun) {
         EXPECT_TRUE(guidesWhileOpen);
         EXPECT_EQ(m_pApp->m_bShowGuides, 0);
         EXPECT_EQ(m_pApp->m_bInversion, 1);
-        EXPECT_EQ(m_pApp->m_xCenter, c.cx);
-        EXPECT_EQ(m_pApp->m_yCenter, c.cy);
-        EXPECT_EQ(m_pApp->m_r2, c.r2) << c.ratio;
+        EXPECT_EQ(m_pApp->m_circle.xCenter, c.cx);
+        EXPECT_EQ(m_pApp->m_circle.yCenter, c.cy);
+        EXPECT_EQ(m_pApp->m_circle.r2, c.r2) << c.ratio;
         EXPECT_FALSE(m_pApp->m_workers.empty());
     }
     EXPECT_EQ(firstText, "0.1");
@@ -138,7 +138,7 @@ TEST_F(CommandsTest, InversionDialogSetsTheCircleAndStartsAnInvertedRun) {
     m_pFrame->SendCommand(ID_CALC_INVERT);
     EXPECT_FALSE(visible);
     EXPECT_EQ(shown, "-2");
-    EXPECT_EQ(m_pApp->m_r2, -0.5);
+    EXPECT_EQ(m_pApp->m_circle.r2, -0.5);
     // "計算開始(&S)" afterwards runs without inversion.
     m_pFrame->SendCommand(ID_CALC_START);
     EXPECT_EQ(m_pApp->m_bInversion, 0);
@@ -148,10 +148,10 @@ TEST_F(CommandsTest, QualityChangeLeavesARunInProgressAlone) {
     m_pFrame->SendCommand(ID_QUALITY_HIGH);
     m_pFrame->SendCommand(ID_CALC_START);
     m_pFrame->SendCommand(ID_QUALITY_LOW);
-    EXPECT_EQ(m_pApp->m_nWidth, kResolutionHigh);
+    EXPECT_EQ(m_pApp->m_run.Size().width, kResolutionHigh);
     EXPECT_EQ(m_pApp->m_nResolution, kResolutionLow);
     m_pFrame->SendCommand(ID_CALC_START);
-    EXPECT_EQ(m_pApp->m_nWidth, kResolutionLow);
+    EXPECT_EQ(m_pApp->m_run.Size().width, kResolutionLow);
 }
 
 TEST_F(CommandsTest, AboutBoxOpensAndCloses) {
@@ -182,7 +182,7 @@ TEST_F(CommandsTest, DragMapsCornersToThePlaneInEitherDirection) {
     ASSERT_EQ(opened.size(), 2u);
     EXPECT_EQ(opened[0], (std::vector<std::string>{"-2", "-2", "2", "2"}));
     EXPECT_EQ(opened[1], opened[0]);
-    EXPECT_EQ(m_pApp->m_pCounts, nullptr); // Cancel changed nothing
+    EXPECT_EQ(m_pApp->m_run.Counts(), nullptr); // Cancel changed nothing
 }
 
 TEST_F(CommandsTest, DragUsesTheMirroredBaseLine) {
@@ -244,11 +244,11 @@ TEST_F(CommandsTest, ConfirmedDragStartsANonInvertedRunOnTheDialogsRegion) {
     Drag(CPoint(20, 20), CPoint(320, 620));
     EXPECT_EQ(m_nDialogs, 1);
     EXPECT_EQ(m_pApp->m_bInversion, 0);
-    EXPECT_EQ(m_pApp->m_xMin, -2.0);
-    EXPECT_EQ(m_pApp->m_xMax, 0.5);
-    EXPECT_EQ(m_pApp->m_yMin, -2.0);
-    EXPECT_EQ(m_pApp->m_yMax, 2.0);
-    EXPECT_EQ(m_pApp->m_nHeight, kResolutionLow);
+    EXPECT_EQ(m_pApp->m_region.xMin, -2.0);
+    EXPECT_EQ(m_pApp->m_region.xMax, 0.5);
+    EXPECT_EQ(m_pApp->m_region.yMin, -2.0);
+    EXPECT_EQ(m_pApp->m_region.yMax, 2.0);
+    EXPECT_EQ(m_pApp->m_run.Size().height, kResolutionLow);
 }
 
 TEST_F(CommandsTest, DragOverAnImageWithoutPixelsOpensNothing) {
@@ -257,7 +257,7 @@ TEST_F(CommandsTest, DragOverAnImageWithoutPixelsOpensNothing) {
     OnNextDialog(nullptr, IDOK);
     Drag(CPoint(1, 1), CPoint(30, 200));
     EXPECT_EQ(m_nDialogs, 0);
-    EXPECT_EQ(m_pApp->m_xMin, -2.0);
+    EXPECT_EQ(m_pApp->m_region.xMin, -2.0);
 }
 
 } // namespace

@@ -74,16 +74,16 @@ TEST_F(HostileInputTest, RegionTextsAreRefusedOrComputeSafely) {
         EXPECT_EQ(stayedOpen, !accepted) << c.xStart;
         EXPECT_EQ(nWarnings, accepted ? 0 : 1) << c.xStart;
         if (!accepted) {
-            EXPECT_EQ(m_pApp->m_xMin, -2.0);
-            EXPECT_EQ(m_pApp->m_yMin, -2.0);
+            EXPECT_EQ(m_pApp->m_region.xMin, -2.0);
+            EXPECT_EQ(m_pApp->m_region.yMin, -2.0);
             continue;
         }
         m_pApp->m_nResolution = 50;
         m_pFrame->SendCommand(ID_CALC_START);
-        EXPECT_GE(m_pApp->m_nWidth, 0);
-        EXPECT_GE(m_pApp->m_nHeight, 0);
-        EXPECT_LE(m_pApp->m_nWidth, 50);
-        EXPECT_LE(m_pApp->m_nHeight, 50);
+        EXPECT_GE(m_pApp->m_run.Size().width, 0);
+        EXPECT_GE(m_pApp->m_run.Size().height, 0);
+        EXPECT_LE(m_pApp->m_run.Size().width, 50);
+        EXPECT_LE(m_pApp->m_run.Size().height, 50);
         ASSERT_TRUE(AfxPumpEventsUntil([&] { return m_pApp->m_nTimerId == 0; }, 30000)) << c.xStart;
         WaitForPaint();
     }
@@ -109,8 +109,8 @@ TEST_F(HostileInputTest, DragOverAHugeRegionOpensTheDialogWithoutHarm) {
         Mouse(WM_MOUSEMOVE, CPoint(400, 500));
         Mouse(WM_LBUTTONUP, CPoint(400, 500));
         EXPECT_EQ(texts.size(), 4u);
-        EXPECT_EQ(m_pApp->m_xMin, c.x1);
-        EXPECT_EQ(m_pApp->m_xMax, c.x2);
+        EXPECT_EQ(m_pApp->m_region.xMin, c.x1);
+        EXPECT_EQ(m_pApp->m_region.xMax, c.x2);
     }
 }
 

@@ -105,7 +105,7 @@ TEST_F(WindowTest, AcceleratorCommandsDoNothing) {
         m_pFrame->SendCommand(id);
     AfxPumpEvents(20);
     EXPECT_EQ(m_nDialogs, 0);
-    EXPECT_EQ(m_pApp->m_pCounts, nullptr);
+    EXPECT_EQ(m_pApp->m_run.Counts(), nullptr);
     EXPECT_EQ(m_pApp->m_nImageSerial, 0);
 }
 
@@ -205,8 +205,8 @@ TEST_F(WindowTest, RunFromTheMenuShowsTheFinishedPicture) {
     m_pFrame->SendCommand(ID_CALC_START);
     ASSERT_TRUE(AfxPumpEventsUntil([&] { return m_pApp->m_nTimerId == 0; }, 60000));
     WaitForPaint();
-    ASSERT_EQ(m_pApp->m_nWidth, kResolutionLow);
-    ASSERT_EQ(m_pApp->m_nHeight, kResolutionLow);
+    ASSERT_EQ(m_pApp->m_run.Size().width, kResolutionLow);
+    ASSERT_EQ(m_pApp->m_run.Size().height, kResolutionLow);
 
     ColorTable table;
     FillColorTable(table, 0, 0, 0);
