@@ -41,11 +41,13 @@ void BM_PeakMemoryOf2000PointRun(benchmark::State& state) {
 }
 BENCHMARK(BM_PeakMemoryOf2000PointRun)->Iterations(1)->Unit(benchmark::kSecond);
 
-// The whole of quadralume-render at 8000 points: the count image, the encoder's buffers and what
-// the program needs besides.
-void BM_PeakMemoryOfRender8000(benchmark::State& state) {
+// The whole of quadralume-render in a probe process, with the given options and a picture file of
+// its own; payloadMiB is what the picture must hold (its count image or its colours), and the
+// peak must stay under 650 MiB.
+void MeasureRenderPeak(benchmark::State& state, const std::string& options, const char* payload,
+                       double payloadMiB) {
     const std::string path = "/tmp/quadralume-memory-probe-" + std::to_string(::getpid()) + ".png";
-    const std::string mode = "render --size=8000 -q -o '" + path + "'";
+    const std::string mode = "render " + options + " -q -o '" + path + "'";
     long baseline = 0, peak = 0;
     for (auto _ : state) {
         baseline = ProbePeakKiB("baseline");
@@ -56,15 +58,27 @@ void BM_PeakMemoryOfRender8000(benchmark::State& state) {
         state.SkipWithError("the memory probe failed");
         return;
     }
-    const double countsMiB = 8000.0 * 8000 * 4 / (1024.0 * 1024.0);
     state.counters["peak_MiB"] = peak / 1024.0;
     state.counters["baseline_MiB"] = baseline / 1024.0;
-    state.counters["counts_MiB"] = countsMiB;
-    state.counters["overhead_MiB"] = (peak - baseline) / 1024.0 - countsMiB;
+    state.counters[payload] = payloadMiB;
+    state.counters["overhead_MiB"] = (peak - baseline) / 1024.0 - payloadMiB;
     state.counters["bound_MiB"] = 650;
     if (peak / 1024.0 >= 650)
         state.SkipWithError("peak resident memory at or above the 650 MiB bound");
 }
+
+// At 8000 points: the count image, the encoder's buffers and what the program needs besides.
+void BM_PeakMemoryOfRender8000(benchmark::State& state) {
+    MeasureRenderPeak(state, "--size=8000", "counts_MiB", 8000.0 * 8000 * 4 / (1024.0 * 1024.0));
+}
 BENCHMARK(BM_PeakMemoryOfRender8000)->Iterations(1)->Unit(benchmark::kSecond);
+
+// At 8000 points and K = 4: 32000 x 32000 points, of which the program holds the picture's colours
+// and each worker's rows, never the grid.
+void BM_PeakMemoryOfRender8000SuperSample4(benchmark::State& state) {
+    MeasureRenderPeak(state, "--size=8000 --supersample=4", "picture_MiB",
+                      8000.0 * 8000 * 4 / (1024.0 * 1024.0));
+}
+BENCHMARK(BM_PeakMemoryOfRender8000SuperSample4)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace

@@ -1,5 +1,5 @@
-// Cost of supersampled and smooth pictures of quadralume-render against the plain one, and the
-// program's peak memory for an 8000-point picture at K = 4.
+// Cost of supersampled and smooth pictures of quadralume-render against the plain one (their peak
+// memory is measured in MemoryBench.cpp).
 #include "render/RenderRun.h"
 
 #include <benchmark/benchmark.h>
@@ -102,42 +102,5 @@ BENCHMARK(BM_RenderSubPoints)
     ->ArgNames({"k", "smooth"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-
-// The peak resident size the probe reports for itself, in KiB, or -1 when it failed.
-long ProbePeakKiB(const std::string& mode) {
-    const std::string command = std::string("'") + QUADRALUME_MEMORY_PROBE + "' " + mode;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return -1;
-    long kib = -1;
-    if (std::fscanf(pipe, "%ld", &kib) != 1)
-        kib = -1;
-    return pclose(pipe) == 0 ? kib : -1;
-}
-
-// An 8000-point picture at K = 4: 32000 x 32000 points, of which the program holds the picture's
-// colours and each worker's rows, never the grid.
-void BM_PeakMemoryOfRender8000SuperSample4(benchmark::State& state) {
-    const std::string path = ScratchPath("poster.png");
-    long baseline = 0, peak = 0;
-    for (auto _ : state) {
-        baseline = ProbePeakKiB("baseline");
-        peak = ProbePeakKiB("render --size=8000 --supersample=4 -q -o '" + path + "'");
-    }
-    std::remove(path.c_str());
-    if (baseline < 0 || peak < 0) {
-        state.SkipWithError("the memory probe failed");
-        return;
-    }
-    const double pictureMiB = 8000.0 * 8000 * 4 / (1024.0 * 1024.0);
-    state.counters["peak_MiB"] = peak / 1024.0;
-    state.counters["baseline_MiB"] = baseline / 1024.0;
-    state.counters["picture_MiB"] = pictureMiB;
-    state.counters["overhead_MiB"] = (peak - baseline) / 1024.0 - pictureMiB;
-    state.counters["bound_MiB"] = 650;
-    if (peak / 1024.0 >= 650)
-        state.SkipWithError("peak resident memory at or above the 650 MiB bound");
-}
-BENCHMARK(BM_PeakMemoryOfRender8000SuperSample4)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
