@@ -18,10 +18,18 @@ bool RunController::Start(const RunSettings& settings, std::int32_t nBands) {
     std::int32_t* pCounts = Replace(settings.size);
     if (pCounts == nullptr)
         return false;
-    m_workers = CreateBandWorkers(
-        BandJob{pCounts, settings.size, settings.region, settings.bInversion, settings.circle}, nBands);
-    ResumeBandWorkers(m_workers);
+    StartOnImage(settings, nBands);
     return true;
+}
+
+void RunController::StartOnImage(const RunSettings& settings, std::int32_t nBands) {
+    Stop();
+    if (!m_pCounts)
+        return;
+    m_workers = CreateBandWorkers(BandJob{m_pCounts.get(), m_size, settings.region, settings.bInversion,
+                                          settings.circle, settings.nIterations},
+                                  nBands);
+    ResumeBandWorkers(m_workers);
 }
 
 void RunController::Stop() {

@@ -13,13 +13,14 @@
 
 class CWinThreadCalc;
 
-// The settings a run is started with: the region, its count image size, and the circle of an
-// inverted run.
+// The settings a run is started with: the region, its count image size, the circle of an
+// inverted run, and the iterations a point makes at most.
 struct RunSettings {
     PlaneRegion region;
     CountImageSize size;
     BOOL bInversion = FALSE;
     InversionCircle circle;
+    std::int32_t nIterations = kMaxIterations;
 };
 
 class RunController {
@@ -35,6 +36,10 @@ public:
     // one worker per band of nBands, resumed in band order. False, with an empty image and no
     // workers, when the image cannot be had.
     bool Start(const RunSettings& settings, std::int32_t nBands);
+    // Stops the current run and starts one worker per band of nBands on the image as Replace left
+    // it (its size, not the settings', counts), resumed in band order; the image is not cleared.
+    // The workers that could not be created are left out (see CreateBandWorkers).
+    void StartOnImage(const RunSettings& settings, std::int32_t nBands);
     // Stops and joins every worker of the run, worker by worker with the quit pause; the image stays.
     void Stop();
     // Stops the current run and replaces its image by a zero-filled one of the size, with no

@@ -85,10 +85,6 @@ int CWinApp::Run() {
     return nCode;
 }
 
-void CWinApp::SetRegistryKey(const char* lpszRegistryKey) {
-    m_pszRegistryKey = lpszRegistryKey;
-}
-
 void CWinApp::OnAppExit() {
     // Closing the main window as its close box would: the frame destroys itself, and with it the
     // main loop ends.

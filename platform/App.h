@@ -21,14 +21,14 @@ public:
     // The main event loop; returns when the main window is gone or PostQuitMessage was called.
     int Run() override;
 
-    void SetRegistryKey(const char* lpszRegistryKey);
+    // Nothing is stored under the key: the program keeps no settings.
+    void SetRegistryKey(const char* /*lpszRegistryKey*/) {}
     void Enable3dControlsStatic() {}
 
     // The frame window; owned by itself (it deletes itself when destroyed).
     CWnd* m_pMainWnd = nullptr;
     // The application title (string AFX_IDS_APP_TITLE when none was given).
     const char* m_pszAppName = nullptr;
-    const char* m_pszRegistryKey = nullptr;
 
 protected:
     void OnAppExit(); // closes the main window

@@ -111,7 +111,7 @@ INT_PTR CDialog::DoModal() {
 
     DialogState state;
     state.pWidget = AfxBuildDialog(this, *pTemplate, state.controls);
-    SetWindowText(pTemplate->caption);
+    m_pImpl->text = pTemplate->caption != nullptr ? pTemplate->caption : "";
     g_running.emplace_back(this, &state);
     m_nModalResult = -1;
     state.pWidget->setWindowModality(Qt::ApplicationModal);

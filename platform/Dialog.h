@@ -56,7 +56,6 @@ public:
     void EndDialog(int nResult);
 
     UINT GetTemplateId() const { return m_nIDTemplate; }
-    CWnd* GetOwnerWindow() const { return m_pParentWnd; }
 
     // Controls by id, while the dialog exists.
     std::string GetDlgItemText(int nID) const;

@@ -73,8 +73,6 @@ INT_PTR CFileDialog::DoModal() {
         pDialog->setNameFilters(filters);
     if (!m_strDefExt.empty())
         pDialog->setDefaultSuffix(QString::fromUtf8(m_strDefExt));
-    if (!m_strInitialDir.empty())
-        pDialog->setDirectory(QFile::decodeName(m_strInitialDir.c_str()));
     if (!m_strFileName.empty())
         pDialog->selectFile(QFile::decodeName(m_strFileName.c_str()));
     pDialog->setWindowModality(Qt::ApplicationModal);
@@ -117,12 +115,6 @@ std::vector<std::string> CFileDialog::GetFilterTexts() const {
             result.push_back(filter.toStdString());
     }
     return result;
-}
-
-std::string CFileDialog::GetFolder() const {
-    if (m_pImpl->pDialog == nullptr)
-        return std::string();
-    return QFile::encodeName(m_pImpl->pDialog->directory().absolutePath()).toStdString();
 }
 
 namespace {

@@ -33,14 +33,12 @@ public:
     // The chosen file's whole path, in the file system's encoding; empty before a file is chosen.
     std::string GetPathName() const;
 
-    std::string m_strTitle;      // the caption; empty for the toolkit's own
-    std::string m_strInitialDir; // the folder shown first; empty for the current folder
+    std::string m_strTitle; // the caption; empty for the toolkit's own
 
-    // While the dialog is shown: its caption, its filters as listed, the folder it shows and the
+    // While the dialog is shown: its caption, its filters as listed and the
     // text of its name field, which can be typed over; pressing IDOK or IDCANCEL as its buttons do.
     std::string GetCaption() const;
     std::vector<std::string> GetFilterTexts() const;
-    std::string GetFolder() const;
     std::string GetFileNameText() const;
     void SetFileNameText(const char* lpszText);
     void ClickButton(int nID);

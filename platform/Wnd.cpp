@@ -35,7 +35,6 @@ void TakeCreateStruct(CWnd::Impl& d, const CREATESTRUCT& cs) {
     const AfxWndClass* pClass = AfxFindWndClass(cs.lpszClass);
     d.classStyle = pClass != nullptr ? pClass->style : 0;
     d.style = cs.style;
-    d.exStyle = cs.dwExStyle;
     d.nID = cs.nID;
     d.text = cs.lpszName != nullptr ? cs.lpszName : "";
     d.pParent = cs.hwndParent;
@@ -111,7 +110,6 @@ void CreateNativeWidget(CWnd* pWnd, const CREATESTRUCT& cs) {
 void SendSize(CWnd* pWnd, int cx, int cy) {
     MsgArgs args;
     args.size = CSize(cx, cy);
-    args.lParam = AfxPackLParam(cx, cy);
     pWnd->WindowProc(WM_SIZE, args);
 }
 
@@ -177,7 +175,6 @@ int AfxParentInset(const CWnd* pWnd) {
 void AfxSendSetFocus(CWnd* pWnd, CWnd* pPrevious) {
     MsgArgs args;
     args.pOtherWnd = pPrevious;
-    args.wParam = reinterpret_cast<WPARAM>(pPrevious);
     pWnd->WindowProc(WM_SETFOCUS, args);
 }
 
@@ -279,17 +276,11 @@ void CWnd::PostNcDestroy() {}
 HWND CWnd::GetSafeHwnd() const {
     return m_pImpl->pWidget != nullptr ? const_cast<CWnd*>(this) : nullptr;
 }
-CWnd* CWnd::GetParent() const {
-    return m_pImpl->pParent;
-}
 UINT CWnd::GetDlgCtrlID() const {
     return m_pImpl->nID;
 }
 DWORD CWnd::GetStyle() const {
     return m_pImpl->style;
-}
-DWORD CWnd::GetExStyle() const {
-    return m_pImpl->exStyle;
 }
 UINT CWnd::GetClassStyle() const {
     return m_pImpl->classStyle;
@@ -324,24 +315,14 @@ BOOL CWnd::ShowWindow(int nCmdShow) {
     Impl& d = *m_pImpl;
     if (d.pWidget == nullptr)
         return FALSE;
+    (void)nCmdShow; // every caller shows the window
     const BOOL bWasVisible = d.pWidget->isVisible() ? TRUE : FALSE;
-    if (nCmdShow == SW_HIDE) {
-        d.pWidget->hide();
-        return bWasVisible;
-    }
     d.pWidget->show();
     if (d.pParent == nullptr) {
         d.pWidget->activateWindow();
         AfxRestoreFocus(d.pWidget);
     }
     return bWasVisible;
-}
-
-void CWnd::SetWindowText(const char* lpszString) {
-    Impl& d = *m_pImpl;
-    d.text = lpszString != nullptr ? lpszString : "";
-    if (d.pWidget != nullptr && d.pParent == nullptr)
-        d.pWidget->setWindowTitle(QString::fromStdString(d.text));
 }
 
 std::string CWnd::GetWindowText() const {

@@ -45,7 +45,6 @@ inline constexpr UINT AFX_IDW_PANE_FIRST = 0xE900;
 // The dots per inch of a screen that shows one device pixel per logical pixel.
 inline constexpr UINT USER_DEFAULT_SCREEN_DPI = 96;
 
-inline constexpr int SW_HIDE = 0;
 inline constexpr int SW_SHOW = 5;
 
 using HCURSOR = const void*;
@@ -83,16 +82,13 @@ public:
 
     // The window, or null while it does not exist.
     HWND GetSafeHwnd() const;
-    CWnd* GetParent() const;
     UINT GetDlgCtrlID() const;
     DWORD GetStyle() const;
-    DWORD GetExStyle() const;
     // The class style of the window class the window was created with.
     UINT GetClassStyle() const;
 
     BOOL ShowWindow(int nCmdShow);
     void UpdateWindow(); // paints now whatever is invalid
-    void SetWindowText(const char* lpszString);
     std::string GetWindowText() const;
 
     void GetClientRect(CRect* lpRect) const;

@@ -35,11 +35,6 @@ constexpr std::uint32_t AfxSurfaceColor(COLORREF cr) {
     return ((cr & 0xFFu) << 16) | (cr & 0xFF00u) | ((cr >> 16) & 0xFFu);
 }
 
-// Two 16-bit values in one lParam, the low word first, as a mouse position or a size travels.
-constexpr LPARAM AfxPackLParam(int nLow, int nHigh) {
-    return static_cast<LPARAM>((nHigh & 0xFFFF) << 16 | (nLow & 0xFFFF));
-}
-
 // The icon drawn at nSize x nSize pixels with its transparency, or a null image.
 QImage AfxIconImage(const IconTemplate& icon, int nSize);
 
@@ -76,7 +71,6 @@ struct CWnd::Impl {
     std::vector<CWnd*> children;
     UINT nID = 0;
     DWORD style = 0;
-    DWORD exStyle = 0;
     UINT classStyle = 0;
     std::string text;
     int x = 0, y = 0;   // client position in the parent's client area (children)

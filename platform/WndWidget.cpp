@@ -47,8 +47,6 @@ void RouteMouse(CWnd* pWnd, QMouseEvent* pEvent, UINT message) {
     MsgArgs args;
     args.point = point;
     args.nFlags = (pEvent->buttons() & Qt::LeftButton) != 0 ? MK_LBUTTON : 0;
-    args.wParam = args.nFlags;
-    args.lParam = AfxPackLParam(point.x, point.y);
     pTarget->WindowProc(message, args);
 }
 

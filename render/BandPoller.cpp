@@ -1,23 +1,21 @@
 // Following a picture's band workers until every row is final.
 #include "render/BandPoller.h"
 
-#include "app/BandWorkers.h"
 #include "engine/WinThreadCalc.h"
 
-bool BandPoller::Start(std::int32_t* pCounts, CountImageSize size, const RenderSettings& s) {
-    m_nHeight = size.height;
+bool BandPoller::Start(const RenderSettings& s) {
     m_bStopped = false;
+    const CountImageSize size = m_run.Size();
     const InversionCircle circle =
         s.bInversion != 0 ? InversionCircleFor(s.region, s.inversionRatio) : InversionCircle{};
-    m_workers = CreateBandWorkers(
-        BandJob{pCounts, size, s.region, s.bInversion, circle, static_cast<std::int32_t>(s.nIterations)},
+    m_run.StartOnImage(
+        RunSettings{s.region, size, s.bInversion, circle, static_cast<std::int32_t>(s.nIterations)},
         s.nBands);
-    if (m_workers.size() != static_cast<std::size_t>(s.nBands)) {
+    if (m_run.Workers().size() != static_cast<std::size_t>(s.nBands)) {
         // A band without its worker would stay 0: no picture rather than a wrong one. The
         // workers that exist abandon their bands at once.
-        for (CWinThreadCalc* pWorker : m_workers)
+        for (CWinThreadCalc* pWorker : m_run.Workers())
             pWorker->m_bStop.store(1, std::memory_order_relaxed);
-        ResumeBandWorkers(m_workers);
         Stop();
         return false;
     }
@@ -28,17 +26,17 @@ bool BandPoller::Start(std::int32_t* pCounts, CountImageSize size, const RenderS
         m_rows.push_back(BandRowsFor(s.region, size.height, k, s.nBands));
         m_done.push_back(m_rows.back().first == m_rows.back().end);
     }
-    ResumeBandWorkers(m_workers);
     return true;
 }
 
 void BandPoller::Poll(std::int64_t* pTopRows, std::int64_t* pDoneRows) {
-    std::int64_t top = m_nHeight;
+    const std::int64_t nHeight = m_run.Size().height;
+    std::int64_t top = nHeight;
     std::int64_t done = 0;
     bool bContiguous = true;
     for (std::size_t k = m_rows.size(); k-- > 0;) {
         if (!m_done[k] && !m_bStopped)
-            m_done[k] = m_workers[k]->m_bBusy.load(std::memory_order_acquire) == 0;
+            m_done[k] = m_run.Workers()[k]->m_bBusy.load(std::memory_order_acquire) == 0;
         if (m_done[k]) {
             done += m_rows[k].end - m_rows[k].first;
             if (bContiguous)
@@ -47,17 +45,15 @@ void BandPoller::Poll(std::int64_t* pTopRows, std::int64_t* pDoneRows) {
             bContiguous = false;
         }
     }
-    *pTopRows = m_nHeight - top;
+    *pTopRows = nHeight - top;
     *pDoneRows = done;
-    if (done == m_nHeight)
+    if (done == nHeight)
         Stop();
 }
 
-// The run control pauses after each quit so that a window stays responsive; here nothing waits
-// on the main thread.
 void BandPoller::Stop() {
     if (m_bStopped)
         return;
     m_bStopped = true;
-    StopBandWorkers(m_workers, 0);
+    m_run.Stop();
 }

@@ -2,7 +2,6 @@
 // the picture encoded while the lower bands still compute.
 #include "render/RenderRun.h"
 
-#include "platform/Memory.h"
 #include "platform/Thread.h"
 #include "render/BandPoller.h"
 #include "render/DeepRun.h"
@@ -12,16 +11,11 @@
 #include "render/ProgressLine.h"
 #include "render/SuperSample.h"
 
-#include <cstdlib>
 #include <memory>
 #include <new>
 #include <system_error>
 
 namespace {
-
-struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
-};
 
 int ProcessorCount() {
     SYSTEM_INFO info;
@@ -68,10 +62,11 @@ private:
     bool m_bProgress;
     std::string* m_pMessage;
     const int m_nThreads = ProcessorCount();
-    std::unique_ptr<std::int32_t, FreeDeleter> m_counts;
     OutputFile m_picture;
     OutputFile m_countFile;
+    // The count image with the workers of its bands; a centre's picture uses only the image.
     BandPoller m_workers;
+    std::int32_t* m_pCounts = nullptr;      // the cells of m_workers's image, once allocated
     std::unique_ptr<SubPointPicture> m_sub; // a picture made from sub-points, else null
 };
 
@@ -102,10 +97,8 @@ int PictureRun::AllocateCounts() {
         std::string why;
         return m_sub->Allocate(m_s.nBands, &why) ? kExitDone : Fail(kExitFailed, why);
     }
-    const std::size_t nCells =
-        static_cast<std::size_t>(m_size.width) * static_cast<std::size_t>(m_size.height);
-    m_counts.reset(static_cast<std::int32_t*>(AllocZeroedBlock(nCells, sizeof(std::int32_t))));
-    if (!m_counts)
+    m_pCounts = m_workers.Allocate(m_size);
+    if (m_pCounts == nullptr)
         return Fail(kExitFailed, "the count image of " + std::to_string(m_size.width) + " x " +
                                      std::to_string(m_size.height) + " points cannot be allocated");
     return kExitDone;
@@ -114,7 +107,7 @@ int PictureRun::AllocateCounts() {
 // A centre's picture is computed whole before it is encoded: the deep engine hands out tiles, not
 // rows from the top.
 int PictureRun::ComputeDeep(ProgressLine& progress) {
-    const DeepRunResult result = ComputeDeepPicture(m_s, m_counts.get(), m_pStop, progress);
+    const DeepRunResult result = ComputeDeepPicture(m_s, m_pCounts, m_pStop, progress);
     if (result == DeepRunResult::Stopped) {
         progress.Clear();
         return Stopped();
@@ -127,7 +120,7 @@ int PictureRun::ComputeDeep(ProgressLine& progress) {
 int PictureRun::WriteImages() {
     const bool bSub = m_sub != nullptr;
     const bool bDeep = m_s.HasCenter();
-    if (bSub ? !m_sub->Start() : (!bDeep && !m_workers.Start(m_counts.get(), m_size, m_s)))
+    if (bSub ? !m_sub->Start() : (!bDeep && !m_workers.Start(m_s)))
         return Fail(kExitFailed, "a worker thread could not be started; nothing was written");
     const std::int64_t H = m_size.height;
     ProgressLine progress(m_bProgress, H);
@@ -146,7 +139,7 @@ int PictureRun::WriteImages() {
         return top;
     };
     PngResult result = WritePng(
-        m_picture, bSub ? m_sub->PictureJob(m_nThreads) : PictureJob(m_counts.get(), m_size, m_s, m_nThreads),
+        m_picture, bSub ? m_sub->PictureJob(m_nThreads) : PictureJob(m_pCounts, m_size, m_s, m_nThreads),
         pollBands, m_pStop, m_pMessage);
     if (result == PngResult::Written && HasCounts()) {
         // The count image of sub-points has K rows a picture row; the progress counts picture rows.
@@ -156,8 +149,8 @@ int PictureRun::WriteImages() {
             return H * K;
         };
         result = WriteCountImage(m_countFile, CountsFormatOf(m_cmd.countsOutput),
-                                 bSub ? m_sub->Counts() : m_counts.get(), bSub ? m_sub->CountsSize() : m_size,
-                                 m_s, m_nThreads, allReady, m_pStop, m_pMessage);
+                                 bSub ? m_sub->Counts() : m_pCounts, bSub ? m_sub->CountsSize() : m_size, m_s,
+                                 m_nThreads, allReady, m_pStop, m_pMessage);
     }
     progress.Clear();
     m_workers.Stop();
