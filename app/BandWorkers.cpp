@@ -22,6 +22,7 @@ std::vector<CWinThreadCalc*> CreateBandWorkers(const BandJob& job, std::int32_t 
                            static_cast<std::size_t>(rows.first) * static_cast<std::size_t>(job.size.width),
                        job.size.width, rows.end - rows.first, columns.x0, rows.y0, columns.xExtent,
                        rows.yExtent, job.bInversion, job.circle.xCenter, job.circle.yCenter, job.circle.r2);
+        pWorker->m_nIterations = job.nIterations;
     }
     return workers;
 }

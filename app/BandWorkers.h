@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/RunGeometry.h"
+#include "engine/CalcBand.h"
 #include "platform/Types.h"
 
 #include <cstdint>
@@ -10,14 +11,15 @@
 
 class CWinThreadCalc;
 
-// What the workers of a run compute: the count image with its size, the region, and the circle of
-// an inverted run.
+// What the workers of a run compute: the count image with its size, the region, the circle of
+// an inverted run, and the iterations a point makes at most.
 struct BandJob {
     std::int32_t* pCounts = nullptr;
     CountImageSize size;
     PlaneRegion region;
     BOOL bInversion = FALSE;
     InversionCircle circle;
+    std::int32_t nIterations = kMaxIterations;
 };
 
 // Creates one suspended worker per band k of nBands and hands it band k of the count image. A

@@ -43,6 +43,7 @@ BOOL CWinThreadCalc::InitInstance() {
     band.cx = m_cx;
     band.cy = m_cy;
     band.r2 = m_r2;
+    band.nIterations = m_nIterations;
     ComputeBand(band, m_bStop);
     // Publishes every cell of the band to the thread that reads this flag as 0.
     m_bBusy.store(0, std::memory_order_release);

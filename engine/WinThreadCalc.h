@@ -43,6 +43,7 @@ public:
     double m_cx = 0.0;
     double m_cy = 0.0;
     double m_r2 = 1.0;
+    std::int32_t m_nIterations = kMaxIterations; // the band's iteration budget
 
 protected:
     void OnCalcQuit(WPARAM wParam, LPARAM lParam);

@@ -1,5 +1,6 @@
 // Fuzz target for quadralume-render's option parser: any arguments (the input split at NUL bytes)
 // must parse or be refused with one line, and an accepted command must be one the program can run.
+#include "render/DeepOptions.h"
 #include "render/RenderOptions.h"
 #include "render/SuperSample.h"
 
@@ -36,6 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (cmd->output.empty() || cmd->countsOutput == "-" || s.width < 1 || s.height < 1 ||
         cmd->settings.nBands < 1 || cmd->settings.nBands > kMaxBands || cmd->settings.nSuperSample < 1 ||
         cmd->settings.nSuperSample > kMaxSuperSample)
+        std::abort();
+    // A centre's view is one the deep engine takes, at a size it takes.
+    if (cmd->settings.HasCenter() && CheckDeepView(DeepViewOf(cmd->settings)))
         std::abort();
     return 0;
 }

@@ -9,7 +9,9 @@ bool BandPoller::Start(std::int32_t* pCounts, CountImageSize size, const RenderS
     m_bStopped = false;
     const InversionCircle circle =
         s.bInversion != 0 ? InversionCircleFor(s.region, s.inversionRatio) : InversionCircle{};
-    m_workers = CreateBandWorkers(BandJob{pCounts, size, s.region, s.bInversion, circle}, s.nBands);
+    m_workers = CreateBandWorkers(
+        BandJob{pCounts, size, s.region, s.bInversion, circle, static_cast<std::int32_t>(s.nIterations)},
+        s.nBands);
     if (m_workers.size() != static_cast<std::size_t>(s.nBands)) {
         // A band without its worker would stay 0: no picture rather than a wrong one. The
         // workers that exist abandon their bands at once.

@@ -2,6 +2,7 @@
 // and the limits of `ulimit -v` and `ulimit -d` leave.
 #include "render/MemoryEstimate.h"
 
+#include "render/DeepOptions.h"
 #include "render/StripEncoder.h"
 #include "render/SuperSample.h"
 
@@ -84,6 +85,13 @@ RunMemoryEstimate EstimateRunMemory(const RenderSettings& s, int nEncoderThreads
     const double compressed = strip + strip / 1000.0 + 64.0;
     const double perThread = strip + 4096.0 * 3.0 + kDeflateState + 4.0 * compressed;
     e.encoderBytes = nEncoderThreads * perThread + compressed;
+    if (s.HasCenter()) {
+        // One thread a band computes the pixels; the engine tells what its orbit and tables take.
+        e.bDeep = true;
+        e.countBytes = static_cast<double>(s.nWidth) * static_cast<double>(s.nHeight) * 4.0;
+        e.tableBytes = static_cast<double>(DeepMemoryNeeded(DeepViewOf(s), s.nBands));
+        return e;
+    }
     if (UsesSubPoints(s)) {
         EstimateSubPoints(s, bCounts, &e);
         return e;
@@ -137,6 +145,6 @@ std::string MemoryShortfall(const RunMemoryEstimate& need, const MemoryRoom& roo
             ? ", the picture " + MiB(need.pictureBytes) + ", the sub-point rows " + MiB(need.workspaceBytes)
             : "";
     return "the run needs " + MiB(total) + " (the count image " + MiB(need.countBytes) +
-           ", the column tables " + MiB(need.tableBytes) + ", the compression " + MiB(need.encoderBytes) +
-           subPoints + ")" + shortOf;
+           (need.bDeep ? ", the reference orbit and its tables " : ", the column tables ") +
+           MiB(need.tableBytes) + ", the compression " + MiB(need.encoderBytes) + subPoints + ")" + shortOf;
 }

@@ -9,7 +9,9 @@
 
 struct RunMemoryEstimate {
     double countBytes = 0.0;   // the count image, 4 bytes a cell
-    double tableBytes = 0.0;   // the fast kernel's column table, 8 bytes a column, in each band with rows
+    double tableBytes = 0.0;   // the fast kernel's column table, 8 bytes a column, in each band with rows;
+                               // for a centre's picture, the reference orbit and its tables
+    bool bDeep = false;        // a centre's picture
     double encoderBytes = 0.0; // every encoder thread's buffers and zlib state, and the strips in flight
     // A picture made from sub-points: its colours, 4 bytes a pixel, and every worker's rows (the
     // counts, smooth values and colours of K grid rows); its count image is the kept counts of

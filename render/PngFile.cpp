@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include <sys/stat.h>
 
@@ -19,6 +20,10 @@ constexpr std::uint32_t kMaxChunkLength = 0x7FFFFFFFu;
 constexpr std::uint32_t kMaxTextChunk = 64 * 1024;
 constexpr std::uint64_t kMaxBytesBeforeImage = 16 * 1024 * 1024;
 constexpr std::size_t kMaxTextEntries = 4096;
+// A compressed text (a centre of a hundred thousand digits takes some 45 KiB) and what it may
+// inflate to; a text longer than the command line can give is not one of ours.
+constexpr std::uint32_t kMaxCompressedTextChunk = 1024 * 1024;
+constexpr std::size_t kMaxInflatedText = 1024 * 1024;
 
 std::uint32_t GetU32(const std::uint8_t* p) {
     return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
@@ -30,6 +35,53 @@ struct FileCloser {
 
 bool ReadExactly(std::FILE* f, void* p, std::size_t n) {
     return n == 0 || std::fread(p, 1, n, f) == n;
+}
+
+// A compressed text's bytes after its keyword (the method, then the zlib stream) replaced by the
+// text; false when the method is not zlib's, the stream is damaged or the text is too long.
+bool InflateText(std::string* pValue) {
+    if (pValue->empty() || (*pValue)[0] != 0)
+        return false;
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK)
+        return false;
+    std::string text(kMaxInflatedText + 1, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(pValue->data() + 1);
+    z.avail_in = static_cast<uInt>(pValue->size() - 1);
+    z.next_out = reinterpret_cast<Bytef*>(text.data());
+    z.avail_out = static_cast<uInt>(text.size());
+    const int result = inflate(&z, Z_FINISH);
+    const std::size_t n = text.size() - z.avail_out;
+    const bool bWhole = result == Z_STREAM_END && z.avail_in == 0 && n <= kMaxInflatedText;
+    inflateEnd(&z);
+    if (!bWhole)
+        return false;
+    text.resize(n);
+    *pValue = std::move(text);
+    return true;
+}
+
+// The keyword and the text of a text chunk's data, the text inflated when it is compressed.
+bool AppendTextEntry(const std::vector<std::uint8_t>& data, bool isCompressed, TextEntries* pEntries,
+                     std::string* pError) {
+    const auto* pNul = static_cast<const std::uint8_t*>(std::memchr(data.data(), 0, data.size()));
+    const std::size_t keyLength = pNul != nullptr ? static_cast<std::size_t>(pNul - data.data()) : 0;
+    if (pNul == nullptr || keyLength < 1 || keyLength > 79) {
+        *pError = "holds a text chunk without a valid keyword";
+        return false;
+    }
+    if (pEntries->size() >= kMaxTextEntries) {
+        *pError = "holds too many text chunks";
+        return false;
+    }
+    std::string value(data.begin() + static_cast<std::ptrdiff_t>(keyLength) + 1, data.end());
+    if (isCompressed && !InflateText(&value)) {
+        *pError = "holds a compressed text chunk that does not inflate to at most 1 MiB";
+        return false;
+    }
+    pEntries->emplace_back(std::string(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(keyLength)),
+                           std::move(value));
+    return true;
 }
 
 } // namespace
@@ -90,8 +142,22 @@ std::vector<std::uint8_t> PngHead(const PngFormat& format, const TextEntries& te
     for (const auto& [key, value] : texts) {
         std::vector<std::uint8_t> data(key.begin(), key.end());
         data.push_back(0);
-        data.insert(data.end(), value.begin(), value.end());
-        AppendPngChunk(&out, "tEXt", data.data(), data.size());
+        if (value.size() <= kPngCompressTextAbove) {
+            data.insert(data.end(), value.begin(), value.end());
+            AppendPngChunk(&out, "tEXt", data.data(), data.size());
+            continue;
+        }
+        // Keyword, its end, compression method 0 (zlib), the zlib stream.
+        data.push_back(0);
+        const std::size_t head = data.size();
+        uLongf nPacked = compressBound(static_cast<uLong>(value.size()));
+        data.resize(head + nPacked);
+        // Into a buffer of compressBound's size zlib fails only for want of memory.
+        if (compress2(data.data() + head, &nPacked, reinterpret_cast<const Bytef*>(value.data()),
+                      static_cast<uLong>(value.size()), Z_BEST_COMPRESSION) != Z_OK)
+            throw std::bad_alloc();
+        data.resize(head + nPacked);
+        AppendPngChunk(&out, "zTXt", data.data(), data.size());
     }
     return out;
 }
@@ -146,8 +212,10 @@ bool ReadPngTextEntries(std::FILE* pFile, TextEntries* pEntries, std::string* pE
         }
         if (std::strcmp(type, "IDAT") == 0 || std::strcmp(type, "IEND") == 0)
             break;
-        const bool isText = std::strcmp(type, "tEXt") == 0;
-        if ((isHeader && length != 13) || (isText && length > kMaxTextChunk)) {
+        const bool isCompressed = std::strcmp(type, "zTXt") == 0;
+        const bool isText = isCompressed || std::strcmp(type, "tEXt") == 0;
+        if ((isHeader && length != 13) ||
+            (isText && length > (isCompressed ? kMaxCompressedTextChunk : kMaxTextChunk))) {
             *pError = std::string("holds a ") + type + " chunk of a wrong length";
             return false;
         }
@@ -168,19 +236,8 @@ bool ReadPngTextEntries(std::FILE* pFile, TextEntries* pEntries, std::string* pE
         }
         if (!isText)
             continue;
-        const auto* pNul = static_cast<const std::uint8_t*>(std::memchr(data.data(), 0, data.size()));
-        const std::size_t keyLength = pNul != nullptr ? static_cast<std::size_t>(pNul - data.data()) : 0;
-        if (pNul == nullptr || keyLength < 1 || keyLength > 79) {
-            *pError = "holds a text chunk without a valid keyword";
+        if (!AppendTextEntry(data, isCompressed, &entries, pError))
             return false;
-        }
-        if (entries.size() >= kMaxTextEntries) {
-            *pError = "holds too many text chunks";
-            return false;
-        }
-        entries.emplace_back(
-            std::string(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(keyLength)),
-            std::string(data.begin() + static_cast<std::ptrdiff_t>(keyLength) + 1, data.end()));
     }
     *pEntries = std::move(entries);
     return true;

@@ -45,11 +45,14 @@ PngChunkFrame PngChunkFrameFor(const char* type, std::size_t n, std::uint32_t da
 void AppendPngChunk(std::vector<std::uint8_t>* pOut, const char* type, const std::uint8_t* pData,
                     std::size_t n);
 
+// A text longer than this many bytes goes into a compressed chunk (zTXt); shorter ones stay plain.
+inline constexpr std::size_t kPngCompressTextAbove = 1000;
+
 // The signature, the header chunk and one text chunk per entry: everything before the image data.
 std::vector<std::uint8_t> PngHead(const PngFormat& format, const TextEntries& texts);
 
-// The text chunks of a PNG file, read up to its first image data. Every length is checked against
-// what a chunk may hold and against a bound on what is read at all, every CRC is checked, and
+// The text chunks of a PNG file, plain and compressed, read up to its first image data. Every length is
+// checked against what a chunk may hold and against a bound on what is read at all, every CRC is checked, and
 // anything malformed is refused with a reason in *pError.
 bool ReadPngTextEntries(const std::string& path, TextEntries* pEntries, std::string* pError);
 // The same from a stream open for reading, from its current position.

@@ -14,6 +14,9 @@ public:
     ProgressLine& operator=(const ProgressLine&) = delete;
 
     void Show(const char* what, std::int64_t nComputed, std::int64_t nWritten);
+    // A stage of nTotal steps with nDone made: the time so far, and the time the stage has left
+    // at the pace it has had since it began.
+    void ShowStage(const char* stage, std::int64_t nDone, std::int64_t nTotal);
     // Erases the line, so that a message or the shell's prompt starts on a clean one.
     void Clear();
 
@@ -25,4 +28,6 @@ private:
     bool m_bShown = false;
     Clock::time_point m_start = Clock::now();
     Clock::time_point m_last{};
+    const char* m_stage = nullptr;
+    Clock::time_point m_stageStart{};
 };

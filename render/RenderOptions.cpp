@@ -2,10 +2,13 @@
 #include "render/RenderOptions.h"
 
 #include "platform/RealText.h"
+#include "render/DeepOptions.h"
 #include "render/MessageText.h"
+#include "render/NpyFile.h"
 #include "render/PngFile.h"
 #include "render/SuperSample.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <string_view>
@@ -50,6 +53,8 @@ bool ApplyOutput(RenderCommand& cmd, const std::string& value, std::string* pWhy
 bool ApplyCounts(RenderCommand& cmd, const std::string& value, std::string* pWhy) {
     if (value == "-")
         return Refuse(pWhy, "the count image cannot go to standard output; name a file");
+    if (CountsFormatOf(value) == CountsFormat::None)
+        return Refuse(pWhy, QuotedName(value) + " ends neither in .png nor in .npy, which give the format");
     return FileName(&cmd.countsOutput, value, pWhy);
 }
 
@@ -57,16 +62,70 @@ bool ApplyRegion(RenderCommand& cmd, const std::string& value, std::string* pWhy
     if (!ParseRegion(value, &cmd.settings.region))
         return Refuse(pWhy, QuotedName(value) + " is not four numbers XMIN,YMIN,XMAX,YMAX");
     cmd.regionFrom.clear();
+    cmd.bTypedRegion = true;
+    cmd.settings.centerRe.clear();
+    cmd.settings.centerIm.clear();
+    cmd.settings.radius.clear();
     return true;
 }
 
+bool ApplyCenter(RenderCommand& cmd, const std::string& value, std::string* pWhy) {
+    if (!ParseCenterText(value, &cmd.settings.centerRe, &cmd.settings.centerIm, pWhy))
+        return false;
+    cmd.regionFrom.clear();
+    cmd.bTypedCenter = true;
+    return true;
+}
+
+bool ApplyRadius(RenderCommand& cmd, const std::string& value, std::string* pWhy) {
+    if (!CheckRadiusText(value, pWhy))
+        return false;
+    cmd.settings.radius = value;
+    cmd.bTypedRadius = true;
+    return true;
+}
+
+// N, or W x H for a picture given by its centre.
 bool ApplySize(RenderCommand& cmd, const std::string& value, std::string* pWhy) {
+    const std::string range = std::to_string(INT32_MAX);
+    const std::size_t x = value.find('x');
+    if (x != std::string::npos) {
+        const auto w = ParseWholeNumber(std::string_view(value).substr(0, x), 1, INT32_MAX);
+        const auto h = ParseWholeNumber(std::string_view(value).substr(x + 1), 1, INT32_MAX);
+        if (!w || !h)
+            return Refuse(pWhy, QuotedName(value) + " is not N or WxH, whole numbers from 1 to " + range);
+        cmd.settings.nWidth = static_cast<std::int32_t>(*w);
+        cmd.settings.nHeight = static_cast<std::int32_t>(*h);
+        cmd.settings.nSize = static_cast<std::int32_t>(std::max(*w, *h));
+        cmd.bSizeWxH = true;
+    } else {
+        const auto n = ParseWholeNumber(value, 1, INT32_MAX);
+        if (!n)
+            return Refuse(pWhy, QuotedName(value) + " is not a whole number from 1 to " + range);
+        cmd.settings.nSize = static_cast<std::int32_t>(*n);
+        cmd.settings.nWidth = 0;
+        cmd.settings.nHeight = 0;
+        cmd.bSizeWxH = false;
+    }
+    cmd.sizeFrom.clear();
+    return true;
+}
+
+bool ApplyIterations(RenderCommand& cmd, const std::string& value, std::string* pWhy) {
+    const auto n = ParseWholeNumber(value, 1, kMaxRenderIterations);
+    if (!n)
+        return Refuse(pWhy, QuotedName(value) + " is not a whole number from 1 to " +
+                                std::to_string(kMaxRenderIterations));
+    cmd.settings.nIterations = *n;
+    return true;
+}
+
+bool ApplyColourPeriod(RenderCommand& cmd, const std::string& value, std::string* pWhy) {
     const auto n = ParseWholeNumber(value, 1, INT32_MAX);
     if (!n)
         return Refuse(pWhy,
                       QuotedName(value) + " is not a whole number from 1 to " + std::to_string(INT32_MAX));
-    cmd.settings.nSize = static_cast<std::int32_t>(*n);
-    cmd.sizeFrom.clear();
+    cmd.settings.nColorPeriod = static_cast<std::int32_t>(*n);
     return true;
 }
 
@@ -118,6 +177,11 @@ bool ApplyFrom(RenderCommand& cmd, const std::string& value, std::string* pWhy) 
     cmd.settings = *stored;
     cmd.regionFrom = value;
     cmd.sizeFrom = value;
+    // What came before is overridden by the file, a view and a size too.
+    cmd.bTypedCenter = false;
+    cmd.bTypedRegion = false;
+    cmd.bTypedRadius = false;
+    cmd.bSizeWxH = false;
     return true;
 }
 
@@ -170,7 +234,27 @@ constexpr RenderOption kOptions[] = {
      ApplyOutput},
     {"region", 0, "XMIN,YMIN,XMAX,YMAX",
      "the rectangle of the plane, corners in either order (default -2,-2,2,2)", ApplyRegion},
-    {"size", 0, "N", "points on the long side, 1 or more (default 1000)", ApplySize},
+    {"center", 0, "RE,IM",
+     "in place of --region: the picture's middle, two decimal numbers of any\n"
+     "length (thousands of digits), computed past double precision with\n"
+     "--radius; the counts are the same for any --bands and machine",
+     ApplyCenter},
+    {"radius", 0, "R",
+     "with --center: half the picture's shorter side, a decimal number from\n"
+     "1e-100000 to 1e100",
+     ApplyRadius},
+    {"size", 0, "N|WxH",
+     "points on the long side, 1 or more (default 1000); with --center, N x N\n"
+     "or W x H points, each side 1 to 1048576",
+     ApplySize},
+    {"iterations", 0, "N",
+     "the iterations a point makes at most, 1 to 2147483647 (default 1000);\n"
+     "a count is the index of the iteration after which |z|^2 > 10",
+     ApplyIterations},
+    {"colour-period", 0, "P",
+     "counts one run of the colour table spans, 1 to 2147483647 (default 1000):\n"
+     "a count takes table entry (count mod P) x 1000 / P",
+     ApplyColourPeriod},
     {"palette", 0, "P", "0 to 7 or blue, red, green, blue2, red2, green2, mono, night (default 0)",
      ApplyPalette},
     {"invert-brightness", 0, nullptr, "complement every colour", ApplyInvertBrightness},
@@ -195,16 +279,18 @@ constexpr RenderOption kOptions[] = {
     {"bands", 0, "N",
      "bands of rows, one worker each, 1 to 1024 (default: one per processor);\n"
      "rounding differs from band to band, so a picture depends on the band\n"
-     "count: give --bands to get the same picture on every machine",
+     "count: give --bands to get the same picture on every machine; with\n"
+     "--center, N threads share the picture and the counts do not depend on N",
      ApplyBands},
     {"from", 0, "FILE.png",
      "the settings stored in a picture this program wrote; options after it\n"
      "override them",
      ApplyFrom},
-    {"counts", 0, "FILE.png",
-     "also write the iteration counts as a 16-bit grey PNG, same orientation:\n"
-     "0 to 999, and 0 too where a point never escapes; with --supersample=K,\n"
-     "the K x K points of every pixel",
+    {"counts", 0, "FILE.png|FILE.npy",
+     "also write the iteration counts, same orientation, 0 where a point never\n"
+     "escapes: .png as 16-bit grey (for --iterations up to 65536), .npy as\n"
+     "NumPy's array of unsigned 32-bit little-endian numbers (any budget);\n"
+     "with --supersample=K, the K x K points of every pixel",
      ApplyCounts},
     {"quiet", 'q', nullptr, "no progress line (it is shown only when stderr is a terminal)", ApplyQuiet},
     {"help", 'h', nullptr, "this text", ApplyHelp},
@@ -272,6 +358,76 @@ GetoptTables MakeGetoptTables() {
     return t;
 }
 
+// Where a refusal of the view points: the option typed, or the picture it was read from.
+std::string ViewSource(const RenderCommand& cmd, bool bTyped, const char* option) {
+    return bTyped || cmd.sizeFrom.empty() ? std::string(option) + ": "
+                                          : "--from: the view stored in " + QuotedName(cmd.sizeFrom) + ": ";
+}
+
+// A picture given by its centre: a radius, no inversion, a size the engine takes, and a view it
+// can compute (each number within its limits).
+bool CheckCenterView(RenderCommand& cmd, std::string* pError) {
+    RenderSettings& s = cmd.settings;
+    if (s.radius.empty()) {
+        *pError = "--center: needs --radius=R too, half the picture's shorter side";
+        return false;
+    }
+    if (s.bInversion != 0) {
+        *pError = "--inversion: reflects the points of a region; it cannot be used with --center"
+                  " (--no-inversion undoes a stored one)";
+        return false;
+    }
+    if (s.nWidth == 0) {
+        s.nWidth = s.nSize;
+        s.nHeight = s.nSize;
+    }
+    if (s.nWidth > kDeepMaxSide || s.nHeight > kDeepMaxSide) {
+        *pError = ViewSource(cmd, cmd.sizeFrom.empty(), "--size") + "with --center each side is 1 to " +
+                  std::to_string(kDeepMaxSide) + " points, not " + std::to_string(s.nWidth) + " x " +
+                  std::to_string(s.nHeight);
+        return false;
+    }
+    if (const std::optional<std::string> reason = CheckDeepView(DeepViewOf(s))) {
+        const bool bRadius = reason->rfind("the radius", 0) == 0;
+        *pError = ViewSource(cmd, bRadius ? cmd.bTypedRadius : cmd.bTypedCenter,
+                             bRadius ? "--radius" : "--center") +
+                  *reason;
+        return false;
+    }
+    return true;
+}
+
+// How the view is given: by a centre or by a region, never both on one command line, and the
+// options that belong to the other kind refused.
+bool FinishView(RenderCommand& cmd, std::string* pError) {
+    RenderSettings& s = cmd.settings;
+    if (cmd.bTypedCenter && cmd.bTypedRegion) {
+        *pError = "--center: cannot be given with --region, which gives the view too; give one of them";
+        return false;
+    }
+    if (s.HasCenter() && !CheckCenterView(cmd, pError))
+        return false;
+    if (!s.HasCenter()) {
+        if (cmd.bTypedRadius) {
+            *pError = "--radius: is given with --center only; a region's picture has its corners";
+            return false;
+        }
+        if (cmd.bSizeWxH) {
+            *pError = "--size: WxH is given with --center only; with a region, N is the long side's points";
+            return false;
+        }
+        s.nWidth = 0;
+        s.nHeight = 0;
+    }
+    constexpr std::int64_t kMaxPngCount = 65536;
+    if (CountsFormatOf(cmd.countsOutput) == CountsFormat::Png && s.nIterations > kMaxPngCount) {
+        *pError = "--counts: a 16-bit PNG holds counts up to 65535, too few for --iterations=" +
+                  std::to_string(s.nIterations) + "; name a .npy file";
+        return false;
+    }
+    return true;
+}
+
 // The checks that need every option: an output is named, and the region gives a picture.
 bool CheckWhole(const RenderCommand& cmd, std::string* pError) {
     if (cmd.output.empty()) {
@@ -279,6 +435,12 @@ bool CheckWhole(const RenderCommand& cmd, std::string* pError) {
         return false;
     }
     const RenderSettings& s = cmd.settings;
+    if (s.HasCenter()) {
+        if (s.nSuperSample == 1 && s.bSmooth == 0)
+            return true;
+        *pError = "--supersample and --smooth: not yet with --center; use them with --region";
+        return false;
+    }
     if (static_cast<std::int64_t>(s.nSuperSample) * s.nSize > INT32_MAX) {
         *pError = "--supersample: " + std::to_string(s.nSuperSample) +
                   " times --size=" + std::to_string(s.nSize) + " is more than " + std::to_string(INT32_MAX) +
@@ -354,7 +516,7 @@ std::optional<RenderCommand> ParseRenderCommand(const std::vector<std::string>& 
         *pError = QuotedName(argv[optind]) + ": unexpected argument; the picture is named with -o FILE.png";
         return std::nullopt;
     }
-    if (!CheckWhole(cmd, pError))
+    if (!CheckWhole(cmd, pError) || !FinishView(cmd, pError))
         return std::nullopt;
     return cmd;
 }

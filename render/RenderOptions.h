@@ -20,6 +20,12 @@ struct RenderCommand {
     // default): a refusal of the geometry names where it came from.
     std::string regionFrom;
     std::string sizeFrom;
+    // What the command line itself gave after the last --from: a centre and a region are not
+    // both given, a radius only with a centre, and W x H only with a centre.
+    bool bTypedCenter = false;
+    bool bTypedRegion = false;
+    bool bTypedRadius = false;
+    bool bSizeWxH = false;
 };
 
 // One option: its long name (without the dashes), its short letter (0 for none), the name of its

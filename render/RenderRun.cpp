@@ -5,7 +5,9 @@
 #include "platform/Memory.h"
 #include "platform/Thread.h"
 #include "render/BandPoller.h"
+#include "render/DeepRun.h"
 #include "render/MemoryEstimate.h"
+#include "render/NpyFile.h"
 #include "render/OutputFile.h"
 #include "render/ProgressLine.h"
 #include "render/SuperSample.h"
@@ -37,8 +39,9 @@ std::string SentNote(const OutputFile& picture) {
 class PictureRun {
 public:
     PictureRun(const RenderCommand& cmd, const std::atomic<int>* pStop, bool bProgress, std::string* pMessage)
-        : m_cmd(cmd), m_s(cmd.settings), m_size(PictureSizeFor(m_s)), m_pStop(pStop), m_bProgress(bProgress),
-          m_pMessage(pMessage) {}
+        : m_cmd(cmd), m_s(cmd.settings),
+          m_size(m_s.HasCenter() ? CountImageSizeOf(m_s) : PictureSizeFor(m_s)), m_pStop(pStop),
+          m_bProgress(bProgress), m_pMessage(pMessage) {}
 
     int Run();
 
@@ -55,6 +58,7 @@ private:
     int PrepareFiles();
     int AllocateCounts();
     int WriteImages();
+    int ComputeDeep(ProgressLine& progress);
     int CommitFiles();
 
     const RenderCommand& m_cmd;
@@ -107,18 +111,36 @@ int PictureRun::AllocateCounts() {
     return kExitDone;
 }
 
+// A centre's picture is computed whole before it is encoded: the deep engine hands out tiles, not
+// rows from the top.
+int PictureRun::ComputeDeep(ProgressLine& progress) {
+    const DeepRunResult result = ComputeDeepPicture(m_s, m_counts.get(), m_pStop, progress);
+    if (result == DeepRunResult::Stopped) {
+        progress.Clear();
+        return Stopped();
+    }
+    if (result == DeepRunResult::Failed)
+        return Fail(kExitFailed, "memory ran short while the picture was computed; nothing was written");
+    return kExitDone;
+}
+
 int PictureRun::WriteImages() {
     const bool bSub = m_sub != nullptr;
-    if (bSub ? !m_sub->Start() : !m_workers.Start(m_counts.get(), m_size, m_s))
+    const bool bDeep = m_s.HasCenter();
+    if (bSub ? !m_sub->Start() : (!bDeep && !m_workers.Start(m_counts.get(), m_size, m_s)))
         return Fail(kExitFailed, "a worker thread could not be started; nothing was written");
     const std::int64_t H = m_size.height;
     ProgressLine progress(m_bProgress, H);
-    std::int64_t nComputed = 0;
+    if (bDeep) {
+        if (const int code = ComputeDeep(progress); code != kExitDone)
+            return code;
+    }
+    std::int64_t nComputed = bDeep ? H : 0;
     const PngPoll pollBands = [&](std::int64_t rowsWritten) {
-        std::int64_t top = 0;
+        std::int64_t top = H;
         if (bSub)
             m_sub->Poll(&top, &nComputed);
-        else
+        else if (!bDeep)
             m_workers.Poll(&top, &nComputed);
         progress.Show("picture", nComputed, rowsWritten);
         return top;
@@ -133,10 +155,9 @@ int PictureRun::WriteImages() {
             progress.Show("counts", H, rowsWritten / K);
             return H * K;
         };
-        result =
-            WritePng(m_countFile,
-                     bSub ? m_sub->CountsJob(m_nThreads) : CountsJob(m_counts.get(), m_size, m_s, m_nThreads),
-                     allReady, m_pStop, m_pMessage);
+        result = WriteCountImage(m_countFile, CountsFormatOf(m_cmd.countsOutput),
+                                 bSub ? m_sub->Counts() : m_counts.get(), bSub ? m_sub->CountsSize() : m_size,
+                                 m_s, m_nThreads, allReady, m_pStop, m_pMessage);
     }
     progress.Clear();
     m_workers.Stop();

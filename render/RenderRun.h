@@ -21,8 +21,19 @@ inline constexpr int kExitUsage = 2;  // a bad option or value
 int RunRenderCommand(const RenderCommand& cmd, const std::atomic<int>* pStop, bool bProgress,
                      std::string* pMessage);
 
-// The picture of a computed count image: upright 8-bit RGB through the settings' colour table,
-// with the settings as text. The count image must outlive the job.
+// Whether the count image of the settings holds the picture's top row first: a centre's picture
+// does (the deep engine's order); a region's begins at its bottom edge, as the window's does.
+inline bool CountRowsFromTop(const RenderSettings& s) {
+    return s.HasCenter();
+}
+
+// The count image's size: a centre's picture gives it, a region's follows from the long side.
+inline CountImageSize CountImageSizeOf(const RenderSettings& s) {
+    return s.HasCenter() ? CountImageSize{s.nWidth, s.nHeight} : CountImageSizeFor(s.region, s.nSize);
+}
+
+// The picture of a computed count image: upright 8-bit RGB through the settings' colour table
+// and colour period, with the settings as text. The count image must outlive the job.
 PngJob PictureJob(const std::int32_t* pCounts, CountImageSize size, const RenderSettings& s, int nThreads);
 // The count image itself, upright, as 16-bit grey.
 PngJob CountsJob(const std::int32_t* pCounts, CountImageSize size, const RenderSettings& s, int nThreads);

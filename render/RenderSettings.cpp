@@ -4,6 +4,7 @@
 #include "platform/RealText.h"
 #include "render/MessageText.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <map>
@@ -30,6 +31,13 @@ constexpr std::string_view kKeyBands = "quadralume-bands";
 constexpr std::string_view kKeyVersion = "quadralume-version";
 constexpr std::string_view kKeySuperSample = "quadralume-supersample";
 constexpr std::string_view kKeySmooth = "quadralume-smooth";
+constexpr std::string_view kKeyIterations = "quadralume-iterations";
+constexpr std::string_view kKeyColorPeriod = "quadralume-colour-period";
+constexpr std::string_view kKeyCenterRe = "quadralume-center-re";
+constexpr std::string_view kKeyCenterIm = "quadralume-center-im";
+constexpr std::string_view kKeyRadius = "quadralume-radius";
+constexpr std::string_view kKeyWidth = "quadralume-width";
+constexpr std::string_view kKeyHeight = "quadralume-height";
 
 } // namespace
 
@@ -75,16 +83,30 @@ TextEntries SettingsToText(const RenderSettings& s) {
     const auto add = [&](std::string_view key, std::string value) {
         entries.emplace_back(key, std::move(value));
     };
-    add(kKeyXMin, RealToText(s.region.xMin));
-    add(kKeyYMin, RealToText(s.region.yMin));
-    add(kKeyXMax, RealToText(s.region.xMax));
-    add(kKeyYMax, RealToText(s.region.yMax));
-    add(kKeySize, std::to_string(s.nSize));
+    if (s.HasCenter()) {
+        add(kKeyCenterRe, s.centerRe);
+        add(kKeyCenterIm, s.centerIm);
+        add(kKeyRadius, s.radius);
+        add(kKeyWidth, std::to_string(s.nWidth));
+        add(kKeyHeight, std::to_string(s.nHeight));
+    } else {
+        add(kKeyXMin, RealToText(s.region.xMin));
+        add(kKeyYMin, RealToText(s.region.yMin));
+        add(kKeyXMax, RealToText(s.region.xMax));
+        add(kKeyYMax, RealToText(s.region.yMax));
+        add(kKeySize, std::to_string(s.nSize));
+    }
     add(kKeyPalette, std::string(PaletteName(s.nPalette)));
     add(kKeyInvertBrightness, s.bInvertBrightness != 0 ? "1" : "0");
     add(kKeyReverseOrder, s.bReverseOrder != 0 ? "1" : "0");
-    add(kKeyInversion, s.bInversion != 0 ? RealToText(s.inversionRatio) : "off");
+    if (!s.HasCenter())
+        add(kKeyInversion, s.bInversion != 0 ? RealToText(s.inversionRatio) : "off");
     add(kKeyBands, std::to_string(s.nBands));
+    // A picture made before these settings existed has neither; its entries stay as they were.
+    if (s.HasCenter() || s.nIterations != kMaxIterations || s.nColorPeriod != kDefaultColorPeriod) {
+        add(kKeyIterations, std::to_string(s.nIterations));
+        add(kKeyColorPeriod, std::to_string(s.nColorPeriod));
+    }
     if (s.nSuperSample != 1)
         add(kKeySuperSample, std::to_string(s.nSuperSample));
     if (s.bSmooth != 0)
@@ -92,6 +114,88 @@ TextEntries SettingsToText(const RenderSettings& s) {
     add(kKeyVersion, QUADRALUME_VERSION);
     return entries;
 }
+
+namespace {
+
+// The stored entries by key, read one setting at a time; the first fault found is kept.
+class StoredSettings {
+public:
+    explicit StoredSettings(std::map<std::string, std::string, std::less<>> values)
+        : m_values(std::move(values)) {}
+
+    bool Has(std::string_view key) const { return m_values.find(key) != m_values.end(); }
+
+    std::string_view Text(std::string_view key) {
+        const auto it = m_values.find(key);
+        if (it == m_values.end()) {
+            Blame("holds no setting " + std::string(key) + " (not a picture of quadralume-render?)");
+            return {};
+        }
+        return it->second;
+    }
+
+    double Real(std::string_view key) {
+        double value = 0.0;
+        const std::string_view t = Text(key);
+        if (m_bad.empty() && !AfxParseReal(t, &value))
+            Blame("holds the setting " + std::string(key) + " = " + QuotedName(t) +
+                  ", which is not a number");
+        return value;
+    }
+
+    std::int64_t Whole(std::string_view key, std::int64_t lo, std::int64_t hi) {
+        const std::string_view t = Text(key);
+        const auto n = ParseWholeNumber(t, lo, hi);
+        if (m_bad.empty() && !n)
+            Blame("holds the setting " + std::string(key) + " = " + QuotedName(t) +
+                  ", which is not a whole number from " + std::to_string(lo) + " to " + std::to_string(hi));
+        return n.value_or(lo);
+    }
+
+    // A text that must not be empty; whether it is a number is for the view's own check.
+    std::string Decimal(std::string_view key) {
+        const std::string_view t = Text(key);
+        if (m_bad.empty() && t.empty())
+            Blame("holds the setting " + std::string(key) + " = '', which is not a decimal number");
+        return std::string(t);
+    }
+
+    void Blame(const std::string& why) {
+        if (m_bad.empty())
+            m_bad = why;
+    }
+    const std::string& Bad() const { return m_bad; }
+
+private:
+    std::map<std::string, std::string, std::less<>> m_values;
+    std::string m_bad;
+};
+
+// Where the picture lies: its centre, radius and size, or its region and size.
+void ReadView(StoredSettings& stored, RenderSettings& s) {
+    if (stored.Has(kKeyCenterRe)) {
+        s.centerRe = stored.Decimal(kKeyCenterRe);
+        s.centerIm = stored.Decimal(kKeyCenterIm);
+        s.radius = stored.Decimal(kKeyRadius);
+        s.nWidth = static_cast<std::int32_t>(stored.Whole(kKeyWidth, 1, INT32_MAX));
+        s.nHeight = static_cast<std::int32_t>(stored.Whole(kKeyHeight, 1, INT32_MAX));
+        s.nSize = std::max(s.nWidth, s.nHeight);
+        return;
+    }
+    const double x1 = stored.Real(kKeyXMin);
+    const double y1 = stored.Real(kKeyYMin);
+    const double x2 = stored.Real(kKeyXMax);
+    const double y2 = stored.Real(kKeyYMax);
+    s.region = SortedRegion(x1, y1, x2, y2);
+    s.nSize = static_cast<std::int32_t>(stored.Whole(kKeySize, 1, INT32_MAX));
+    const std::string_view inversion = stored.Text(kKeyInversion);
+    if (inversion != "off") {
+        s.bInversion = 1;
+        s.inversionRatio = stored.Real(kKeyInversion);
+    }
+}
+
+} // namespace
 
 std::optional<RenderSettings> SettingsFromText(const TextEntries& entries, std::string* pError) {
     std::map<std::string, std::string, std::less<>> values;
@@ -103,60 +207,30 @@ std::optional<RenderSettings> SettingsFromText(const TextEntries& entries, std::
             return std::nullopt;
         }
     }
-    std::string bad;
-    const auto text = [&](std::string_view key) -> std::string_view {
-        const auto it = values.find(key);
-        if (it == values.end()) {
-            if (bad.empty())
-                bad = "holds no setting " + std::string(key) + " (not a picture of quadralume-render?)";
-            return {};
-        }
-        return it->second;
-    };
-    const auto real = [&](std::string_view key) {
-        double value = 0.0;
-        const std::string_view t = text(key);
-        if (bad.empty() && !AfxParseReal(t, &value))
-            bad = "holds the setting " + std::string(key) + " = " + QuotedName(t) + ", which is not a number";
-        return value;
-    };
-    const auto whole = [&](std::string_view key, std::int64_t lo, std::int64_t hi) {
-        const std::string_view t = text(key);
-        const auto n = ParseWholeNumber(t, lo, hi);
-        if (bad.empty() && !n)
-            bad = "holds the setting " + std::string(key) + " = " + QuotedName(t) +
-                  ", which is not a whole number from " + std::to_string(lo) + " to " + std::to_string(hi);
-        return n.value_or(lo);
-    };
-
+    StoredSettings stored(std::move(values));
     RenderSettings s;
-    const double x1 = real(kKeyXMin);
-    const double y1 = real(kKeyYMin);
-    const double x2 = real(kKeyXMax);
-    const double y2 = real(kKeyYMax);
-    s.region = SortedRegion(x1, y1, x2, y2);
-    s.nSize = static_cast<std::int32_t>(whole(kKeySize, 1, INT32_MAX));
-    const std::string_view palette = text(kKeyPalette);
+    ReadView(stored, s);
+    const std::string_view palette = stored.Text(kKeyPalette);
     if (const auto p = ParsePalette(palette))
         s.nPalette = *p;
-    else if (bad.empty())
-        bad = "holds the setting " + std::string(kKeyPalette) + " = " + QuotedName(palette) +
-              ", which is not a palette";
-    s.bInvertBrightness = static_cast<int>(whole(kKeyInvertBrightness, 0, 1));
-    s.bReverseOrder = static_cast<int>(whole(kKeyReverseOrder, 0, 1));
-    const std::string_view inversion = text(kKeyInversion);
-    if (inversion != "off") {
-        s.bInversion = 1;
-        s.inversionRatio = real(kKeyInversion);
-    }
-    s.nBands = static_cast<std::int32_t>(whole(kKeyBands, 1, kMaxBands));
+    else
+        stored.Blame("holds the setting " + std::string(kKeyPalette) + " = " + QuotedName(palette) +
+                     ", which is not a palette");
+    s.bInvertBrightness = static_cast<int>(stored.Whole(kKeyInvertBrightness, 0, 1));
+    s.bReverseOrder = static_cast<int>(stored.Whole(kKeyReverseOrder, 0, 1));
+    s.nBands = static_cast<std::int32_t>(stored.Whole(kKeyBands, 1, kMaxBands));
+    // A centre's picture always stores both; a region's only when they are not the defaults.
+    if (s.HasCenter() || stored.Has(kKeyIterations))
+        s.nIterations = stored.Whole(kKeyIterations, 1, kMaxRenderIterations);
+    if (s.HasCenter() || stored.Has(kKeyColorPeriod))
+        s.nColorPeriod = static_cast<std::int32_t>(stored.Whole(kKeyColorPeriod, 1, INT32_MAX));
     // Written only when not the default, so a missing one is the default.
-    if (values.contains(kKeySuperSample))
-        s.nSuperSample = static_cast<std::int32_t>(whole(kKeySuperSample, 1, kMaxSuperSample));
-    if (values.contains(kKeySmooth))
-        s.bSmooth = static_cast<int>(whole(kKeySmooth, 0, 1));
-    if (!bad.empty()) {
-        *pError = bad;
+    if (stored.Has(kKeySuperSample))
+        s.nSuperSample = static_cast<std::int32_t>(stored.Whole(kKeySuperSample, 1, kMaxSuperSample));
+    if (stored.Has(kKeySmooth))
+        s.bSmooth = static_cast<int>(stored.Whole(kKeySmooth, 0, 1));
+    if (!stored.Bad().empty()) {
+        *pError = stored.Bad();
         return std::nullopt;
     }
     return s;

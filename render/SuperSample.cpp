@@ -13,24 +13,12 @@
 #include <cmath>
 #include <system_error>
 
-SubPointGrid SubPointGridFor(const RenderSettings& s) {
-    SubPointGrid g;
-    // The options allow 1 to kMaxSuperSample; a row's K sub-rows are kept in an array of that size.
-    g.k = std::clamp(s.nSuperSample, std::int32_t{1}, kMaxSuperSample);
-    const std::int64_t nGridSize = static_cast<std::int64_t>(g.k) * s.nSize;
-    g.grid = CountImageSizeFor(s.region, nGridSize <= INT32_MAX ? static_cast<std::int32_t>(nGridSize) : -1);
-    g.picture = CountImageSize{g.grid.width / g.k, g.grid.height / g.k};
-    return g;
-}
-
 std::int32_t PictureIterations(const RenderSettings& s) {
-    (void)s;
-    return kMaxIterations;
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(s.nIterations, 1, kMaxRenderIterations));
 }
 
 std::int32_t PictureColorPeriod(const RenderSettings& s) {
-    (void)s;
-    return kDefaultColorPeriod;
+    return s.nColorPeriod;
 }
 
 SubRowFill ExactSubRowFill(const RenderSettings& s, const SubPointGrid& g) {
@@ -217,6 +205,5 @@ PngJob SubPointPicture::PictureJob(int nThreads) const {
 }
 
 PngJob SubPointPicture::CountsJob(int nThreads) const {
-    const CountImageSize size{m_grid.k * m_grid.picture.width, m_grid.k * m_grid.picture.height};
-    return ::CountsJob(m_counts.get(), size, m_s, nThreads);
+    return ::CountsJob(m_counts.get(), CountsSize(), m_s, nThreads);
 }

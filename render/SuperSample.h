@@ -8,6 +8,7 @@
 #include "render/PngFile.h"
 #include "render/RenderSettings.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -28,7 +29,16 @@ struct SubPointGrid {
     CountImageSize picture;
 };
 
-SubPointGrid SubPointGridFor(const RenderSettings& s);
+// Inline, so that the option checks can size a picture without the engine behind the grid.
+inline SubPointGrid SubPointGridFor(const RenderSettings& s) {
+    SubPointGrid g;
+    // The options allow 1 to kMaxSuperSample; a row's K sub-rows are kept in an array of that size.
+    g.k = std::clamp(s.nSuperSample, std::int32_t{1}, kMaxSuperSample);
+    const std::int64_t nGridSize = static_cast<std::int64_t>(g.k) * s.nSize;
+    g.grid = CountImageSizeFor(s.region, nGridSize <= INT32_MAX ? static_cast<std::int32_t>(nGridSize) : -1);
+    g.picture = CountImageSize{g.grid.width / g.k, g.grid.height / g.k};
+    return g;
+}
 
 // The picture's size: the count image's at K = 1, the grid's divided by K otherwise.
 inline CountImageSize PictureSizeFor(const RenderSettings& s) {
@@ -84,6 +94,11 @@ public:
     // The picture as 8-bit RGB with the settings as text, and the kept counts as 16-bit grey.
     PngJob PictureJob(int nThreads) const;
     PngJob CountsJob(int nThreads) const;
+    // The kept counts, K x W by K x H, and that size.
+    const std::int32_t* Counts() const { return m_counts.get(); }
+    CountImageSize CountsSize() const {
+        return {m_grid.k * m_grid.picture.width, m_grid.k * m_grid.picture.height};
+    }
 
 private:
     struct FreeDeleter {

@@ -67,7 +67,7 @@ done
 grep -q "MIT License" "$root/usr/share/doc/quadralume/copyright" || fail "copyright is not the licence"
 # The unpacked program runs (against the system's libraries) and knows its version.
 "$root/usr/bin/quadralume" --version | head -n1 | grep -qx "Quadralume $version" || fail "unpacked program's --version"
-"$root/usr/bin/quadralume-render" --version | grep -qx "quadralume-render $version" ||
+"$root/usr/bin/quadralume-render" --version | sed -n 1p | grep -qx "quadralume-render (Quadralume) $version" ||
     fail "unpacked quadralume-render's --version"
 
 echo "lintian:"
