@@ -180,6 +180,39 @@ TEST(DeepRows, SameValuesOnEveryInstructionSet) {
     hwy::SetSupportedTargetsForTest(0);
 }
 
+// The values are made of IEEE operations and the program's own logarithm alone, so their bits are
+// the same on every machine; these were taken on x86-64 and are checked on aarch64 as well.
+TEST(DeepRows, SameBitsOnEveryMachine) {
+    struct Pixel {
+        int i, j;
+        std::uint64_t bits;
+    };
+    struct Case {
+        DeepView view;
+        Pixel pixels[3];
+    };
+    const Case cases[] = {
+        {{"0", "1", "1e-20", 24, 24, 400},
+         {{0, 5, 0x404caea11f1e97abu}, {3, 5, 0x404d2e54d8e11564u}, {5, 20, 0x404b9801855e87dbu}}},
+        {{"-2.2e-321", "1", "1e-320", 16, 16, 3000},
+         {{0, 5, 0x408aa437f9fbbbbeu}, {4, 13, 0x408aa47ae9777becu}, {8, 12, 0x408aab934cd81f97u}}},
+        {{"3", "0.5", "1", 12, 12, 50},
+         {{0, 5, 0x3fea45a0199c3390u}, {6, 5, 0x3feceabac181df78u}, {11, 8, 0x3fe81749d50be6c0u}}},
+    };
+    const std::atomic<std::int32_t> stop{0};
+    for (const Case& c : cases) {
+        const std::unique_ptr<DeepPrepared> prepared = PrepareDeepView(c.view, stop);
+        ASSERT_TRUE(prepared);
+        for (const Pixel& p : c.pixels) {
+            std::vector<std::int32_t> counts(static_cast<size_t>(c.view.width));
+            std::vector<double> mu(counts.size());
+            ASSERT_TRUE(ComputeDeepRows(*prepared, p.i, 1, counts.data(), mu.data(), 1, stop));
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(mu[static_cast<size_t>(p.j)]), p.bits)
+                << c.view.radius << ", row " << p.i << ", column " << p.j;
+        }
+    }
+}
+
 TEST(DeepRows, RowsOutsideThePictureAreRefused) {
     const std::atomic<std::int32_t> stop{0};
     const std::unique_ptr<DeepPrepared> prepared = PrepareDeepView({"0", "1", "1e-20", 8, 6, 100}, stop);
