@@ -1,5 +1,6 @@
-// The sub-point grid of a picture: its rows computed by the exact engine, coloured, and reduced in
-// linear light into the picture's rows as they finish.
+// The sub-point grid of a picture: its rows computed by the exact engine (or by the deep engine's
+// source of a centre's picture), coloured, and reduced in linear light into the picture's rows as
+// they finish.
 #include "render/SuperSample.h"
 
 #include "color/LinearLight.h"
