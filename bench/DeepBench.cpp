@@ -117,8 +117,8 @@ void BM_DeepPicture1080(benchmark::State& state) {
 }
 BENCHMARK(BM_DeepPicture1080)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
-// The pixel stage on every processor with and without smooth escape values (each escaped pixel run
-// once more by the pixel machine alone): beside i, where orbits escape after about a hundred
+// The pixel stage on one thread with and without smooth escape values (each escaped pixel run once
+// more by the pixel machine alone): beside i, where orbits escape after about a hundred
 // iterations, and right of the cusp, where skips carry the pixels through 10^5.
 const BenchDeep kSmoothPlaces[] = {
     {{"3.1e-51", "1.00000000000000000000000000000000000000000000000000027", "1e-50", 256, 256, 2000}, true},
