@@ -1,6 +1,7 @@
 // Speed of deep pictures: the SIMD lanes' iterations per second without skips (to set beside the
 // exact kernel's BM_KernelFast in the same run), the steps the skips save at about 1e5 iterations
-// per pixel, and a whole 1920 x 1080 picture at 1e-100 with 1e5 iterations.
+// per pixel, a whole 1920 x 1080 picture at 1e-100 with 1e5 iterations, and the cost of the smooth
+// escape values.
 #include "engine/DeepKernel.h"
 #include "engine/DeepPicture.h"
 #include "support/DeepBrute.h"
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -114,5 +116,40 @@ void BM_DeepPicture1080(benchmark::State& state) {
     Check(state, kPicture, counts);
 }
 BENCHMARK(BM_DeepPicture1080)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+// The pixel stage on one thread with and without smooth escape values (each escaped pixel run once
+// more by the pixel machine alone): beside i, where orbits escape after about a hundred
+// iterations, and right of the cusp, where skips carry the pixels through 10^5.
+const BenchDeep kSmoothPlaces[] = {
+    {{"3.1e-51", "1.00000000000000000000000000000000000000000000000000027", "1e-50", 256, 256, 2000}, true},
+    {{"0.250000001", "0", "1e-30", 96, 96, 200000}, true},
+};
+
+void BM_DeepSmoothValues(benchmark::State& state) {
+    const BenchDeep& b = kSmoothPlaces[state.range(0)];
+    const bool bSmooth = state.range(1) != 0;
+    const DeepView view{b.view.re, b.view.im, b.view.radius, b.view.width, b.view.height, b.view.iterations};
+    const std::atomic<std::int32_t> stop{0};
+    const std::unique_ptr<DeepPrepared> prepared = PrepareDeepView(view, stop);
+    if (!prepared) {
+        state.SkipWithError("the view was not prepared");
+        return;
+    }
+    std::vector<std::int32_t> counts(static_cast<size_t>(view.width) * view.height);
+    std::vector<double> mu(counts.size());
+    for (auto _ : state) {
+        if (!ComputeDeepRows(*prepared, 0, view.height, counts.data(), bSmooth ? mu.data() : nullptr,
+                             Processors(), stop)) {
+            state.SkipWithError("the rows were not computed");
+            return;
+        }
+        benchmark::DoNotOptimize(mu.data());
+    }
+}
+BENCHMARK(BM_DeepSmoothValues)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgNames({"place", "smooth"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace

@@ -103,4 +103,31 @@ BENCHMARK(BM_RenderSubPoints)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// A small deep picture given by its centre, beside the point i at 1e-50 with 2000 iterations, at
+// 640 x 480 pixels: K = range(0), smooth when range(1) is 1, on 4 threads (a busy machine shares
+// its processors too unevenly for more to time well).
+void BM_RenderDeepSubPoints(benchmark::State& state) {
+    RenderCommand cmd = CommandOf(640, static_cast<std::int32_t>(state.range(0)),
+                                  static_cast<int>(state.range(1)), ScratchPath("deep.png"));
+    cmd.settings.centerRe = "3.1e-51";
+    cmd.settings.centerIm = "1.00000000000000000000000000000000000000000000000000027";
+    cmd.settings.radius = "1e-50";
+    cmd.settings.nWidth = 640;
+    cmd.settings.nHeight = 480;
+    cmd.settings.nIterations = 2000;
+    cmd.settings.nBands = 4;
+    std::atomic<int> stop{0};
+    std::string message;
+    for (auto _ : state) {
+        if (RunRenderCommand(cmd, &stop, false, &message) != kExitDone)
+            state.SkipWithError(message.c_str());
+    }
+    std::filesystem::remove(cmd.output);
+}
+BENCHMARK(BM_RenderDeepSubPoints)
+    ->ArgsProduct({{1, 2}, {0, 1}})
+    ->ArgNames({"k", "smooth"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 } // namespace

@@ -4,11 +4,14 @@
 // Use: CheckDeepView refuses a view that cannot be computed (its reason is one line for the
 // user); DeepMemoryNeeded tells the most the computation allocates, so a caller can refuse a
 // picture that would not fit; ComputeDeepCounts fills the counts while a caller may watch the
-// stage and the pixels done in a DeepProgress and stop it with a flag.
+// stage and the pixels done in a DeepProgress and stop it with a flag. A caller that wants the
+// picture in parts, or the smooth escape values too, prepares the view once (PrepareDeepView:
+// the reference orbit and the tables) and fills any rows of it with ComputeDeepRows.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -35,7 +38,7 @@ inline constexpr int kDeepMaxExponent = 100;           // the radius and |RE|, |
 enum class DeepStage : int {
     kReference = 0, // the reference orbit: done counts its iterations, total the budget
     kTables = 1,    // the approximation tables: done counts blocks, total their number
-    kPixels = 2,    // the pixels: done counts finished pixels, total the picture's
+    kPixels = 2,    // the pixels: done counts finished pixels, total the rows' (twice with smooth values)
     kDone = 3,
 };
 
@@ -60,6 +63,9 @@ struct DeepStats {
     std::int64_t nReference = 0;  // iterations of the reference orbit (M)
     int nPrecision = 0;           // the reference's MPFR precision in bits
     double pixelSeconds = 0.0;    // wall time of the pixel stage
+    // Pixels whose count from the lanes and from the pixel machine alone differ (they never
+    // should); their smooth value is NaN.
+    std::int64_t nLaneMismatches = 0;
 };
 
 // Why the view cannot be computed, as one line, or nothing.
@@ -84,3 +90,39 @@ std::uint64_t DeepMemoryNeeded(const DeepView& view, int nThreads);
 bool ComputeDeepCounts(const DeepView& view, std::int32_t* counts, int nThreads,
                        const std::atomic<std::int32_t>& stop, DeepProgress* progress = nullptr,
                        const DeepOptions& options = {}, DeepStats* stats = nullptr);
+
+// A checked view with its reference orbit and tables, ready for any rows of its pixels; read-only
+// once made, so several threads may fill rows of it at the same time. Only PrepareDeepView makes
+// one.
+class DeepPrepared {
+public:
+    virtual ~DeepPrepared() = default;
+    DeepPrepared(const DeepPrepared&) = delete;
+    DeepPrepared& operator=(const DeepPrepared&) = delete;
+
+    const DeepView& View() const { return m_view; }
+
+protected:
+    explicit DeepPrepared(const DeepView& view) : m_view(view) {}
+
+private:
+    DeepView m_view;
+};
+
+// The first two stages of ComputeDeepCounts for a view: the reference orbit and the tables (as
+// options asks). Null when the view is refused, when stopped, or when the system refuses memory.
+std::unique_ptr<DeepPrepared> PrepareDeepView(const DeepView& view, const std::atomic<std::int32_t>& stop,
+                                              DeepProgress* progress = nullptr,
+                                              const DeepOptions& options = {});
+
+// Computes rows nRow0 to nRow0 + nRows - 1 of a prepared view (row 0 the top row) into counts
+// (nRows * width cells, the first row first), each cell the count ComputeDeepCounts gives it.
+// With pMu (as many cells) each pixel's smooth escape value too, as SmoothEscapeTail defines it:
+// z at the escape as doubles, Z_m + dz, from the pixel machine run alone on the pixel (the lanes
+// keep no z), and c as doubles, the centre rounded plus the pixel's dc rounded; NaN for a pixel
+// that does not escape. Counts and values depend on the view and the row alone, not on nThreads,
+// the instruction set or how the picture is cut into calls. Returns false when stopped (cells not
+// reached keep their values) or when the rows are not within the picture.
+bool ComputeDeepRows(const DeepPrepared& prepared, int nRow0, int nRows, std::int32_t* counts, double* pMu,
+                     int nThreads, const std::atomic<std::int32_t>& stop, DeepProgress* progress = nullptr,
+                     DeepStats* stats = nullptr);

@@ -215,27 +215,52 @@ DeepPixelState ResumeDeepPixel(const DeepScene& scene, DeepPixel& p, bool bToPla
     return AdvanceDeepPixel(scene, p, bToPlain, stop, work);
 }
 
+bool DeepPixelEscapeZ(const DeepScene& scene, const DeepPixel& p, double* pZr, double* pZi) {
+    // The escape test comes first after every step, so a finished pixel escaped exactly when the
+    // test, made again on its last state, passes.
+    if (p.bExt) {
+        const ComplexExp w = PointExt(scene, p.m) + p.dzx;
+        if (!LessNonNegative(ToFloatExp(kEscapeRadius2), NormSquared(w)))
+            return false;
+        *pZr = ToDouble(w.re);
+        *pZi = ToDouble(w.im);
+        return true;
+    }
+    const DeepOrbitPoint& z = scene.pOrbit[p.m];
+    const double wr = z.zr + p.dzr;
+    const double wi = z.zi + p.dzi;
+    if (!(wr * wr + wi * wi > kEscapeRadius2))
+        return false;
+    *pZr = wr;
+    *pZi = wi;
+    return true;
+}
+
 CDeepPixelSource::CDeepPixelSource(int nWidth, int nHeight, const FloatExp& half, std::int64_t nScale,
                                    std::atomic<std::int64_t>& nextTile)
-    : m_nWidth(nWidth), m_nHeight(nHeight), m_half(half), m_nScale(nScale), m_nextTile(nextTile),
-      m_nTilesAcross((nWidth + kTile - 1) / kTile),
-      m_nTiles(static_cast<std::int64_t>(m_nTilesAcross) * ((nHeight + kTile - 1) / kTile)) {}
+    : CDeepPixelSource(nWidth, nHeight, 0, nHeight, half, nScale, nextTile) {}
+
+CDeepPixelSource::CDeepPixelSource(int nWidth, int nHeight, int nRow0, int nRows, const FloatExp& half,
+                                   std::int64_t nScale, std::atomic<std::int64_t>& nextTile)
+    : m_nWidth(nWidth), m_nHeight(nHeight), m_nFirstRow(nRow0), m_nEndRow(nRow0 + nRows), m_half(half),
+      m_nScale(nScale), m_nextTile(nextTile), m_nTilesAcross((nWidth + kTile - 1) / kTile),
+      m_nTiles(static_cast<std::int64_t>(m_nTilesAcross) * ((nRows + kTile - 1) / kTile)) {}
 
 bool CDeepPixelSource::Next(DeepPixel& p) {
     if (m_nInTile == m_nRows * m_nCols) {
         const std::int64_t t = m_nextTile.fetch_add(1, std::memory_order_relaxed);
         if (t >= m_nTiles)
             return false;
-        m_nRow0 = static_cast<int>(t / m_nTilesAcross) * kTile;
+        m_nRow0 = m_nFirstRow + static_cast<int>(t / m_nTilesAcross) * kTile;
         m_nCol0 = static_cast<int>(t % m_nTilesAcross) * kTile;
-        m_nRows = std::min(kTile, m_nHeight - m_nRow0);
+        m_nRows = std::min(kTile, m_nEndRow - m_nRow0);
         m_nCols = std::min(kTile, m_nWidth - m_nCol0);
         m_nInTile = 0;
     }
     const int i = m_nRow0 + m_nInTile / m_nCols;
     const int j = m_nCol0 + m_nInTile % m_nCols;
     ++m_nInTile;
-    p.cell = static_cast<std::int64_t>(i) * m_nWidth + j;
+    p.cell = static_cast<std::int64_t>(i - m_nFirstRow) * m_nWidth + j;
     // Re c = RE + (j + 1/2 - W/2) d and Im c = IM - (i + 1/2 - H/2) d with d = 2 half: the
     // integer factors are exact, so each part of dc is rounded once.
     const ComplexExp dcx{ToFloatExp(static_cast<double>(2 * j + 1 - m_nWidth)) * m_half,

@@ -87,6 +87,11 @@ DeepPixelState AdvanceDeepPixel(const DeepScene& scene, DeepPixel& p, bool bToPl
 DeepPixelState ResumeDeepPixel(const DeepScene& scene, DeepPixel& p, bool bToPlain,
                                const std::atomic<std::int32_t>& stop, DeepWork& work);
 
+// Whether a pixel that AdvanceDeepPixel has finished escaped, and if so its z at the escape as
+// doubles: Z_m + dz of its last state, the value the escape test saw (rounded to doubles from the
+// FloatExp phase; |z| is above 3 there, so the rounding is relative).
+bool DeepPixelEscapeZ(const DeepScene& scene, const DeepPixel& p, double* pZr, double* pZi);
+
 // The plain double step, exactly as the lanes make it: dz' = (2 Z_m + dz) dz + dc.
 inline void DeepPlainStep(double zr, double zi, double& dzr, double& dzi, double dcr, double dci) {
     const double tr = (zr + zr) + dzr;
@@ -98,10 +103,13 @@ inline void DeepPlainStep(double zr, double zi, double& dzr, double& dzi, double
 }
 
 // Hands out a picture's pixels in tiles through a shared counter, so that threads whose tiles
-// are slow take fewer of them; within a tile, row by row.
+// are slow take fewer of them; within a tile, row by row. The second form hands out rows nRow0 to
+// nRow0 + nRows - 1 alone, with each pixel's cell counted from the first of them.
 class CDeepPixelSource {
 public:
     CDeepPixelSource(int nWidth, int nHeight, const FloatExp& half, std::int64_t nScale,
+                     std::atomic<std::int64_t>& nextTile);
+    CDeepPixelSource(int nWidth, int nHeight, int nRow0, int nRows, const FloatExp& half, std::int64_t nScale,
                      std::atomic<std::int64_t>& nextTile);
     // The next pixel, started; false when the picture has none left.
     bool Next(DeepPixel& p);
@@ -111,6 +119,8 @@ public:
 private:
     int m_nWidth;
     int m_nHeight;
+    int m_nFirstRow; // the range's first row and the row after it
+    int m_nEndRow;
     FloatExp m_half; // R / min(W, H): dc = ((2j + 1 - W) half, (H - 2i - 1) half)
     std::int64_t m_nScale;
     std::atomic<std::int64_t>& m_nextTile;

@@ -69,12 +69,11 @@ double SmoothEscapeValue(double x, double y, std::int32_t count) {
         return kNaN;
     double zr = 0.0;
     double zi = 0.0;
-    double m = 0.0;
     // The plain loop's iterations, in its order, up to the escape; it has to come at the count.
     for (std::int32_t k = 0;; ++k) {
         const double nr = (zr * zr - zi * zi) + x;
         const double ni = (zi * zr) * 2 + y;
-        m = ni * ni + nr * nr;
+        const double m = ni * ni + nr * nr;
         zr = nr;
         zi = ni;
         if (m > kEscapeRadius2) {
@@ -85,6 +84,12 @@ double SmoothEscapeValue(double x, double y, std::int32_t count) {
         if (k == count)
             return kNaN;
     }
+    return SmoothEscapeTail(zr, zi, x, y, count);
+}
+
+double SmoothEscapeTail(double zr, double zi, double x, double y, std::int32_t count) {
+    // |z|^2 in the loop's order, so that a replayed orbit continues from the bits it escaped with.
+    double m = zi * zi + zr * zr;
     int e = 0;
     while (!(m > kSmoothRadius2) && e < kSmoothMaxExtraSteps) {
         const double nr = (zr * zr - zi * zi) + x;

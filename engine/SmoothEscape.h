@@ -21,3 +21,9 @@ inline constexpr int kSmoothMaxExtraSteps = 8;
 // at iteration k (a point that never escapes, whose cell holds 0, or a count that is not the
 // point's) or when |z| overflows first.
 double SmoothEscapeValue(double x, double y, std::int32_t count);
+
+// The part of SmoothEscapeValue after the escape, for any engine that has found the escape its own
+// way: z = (zr, zi) is the value after iteration count, the first with |z|^2 > 10, and c = (x, y)
+// the point. The orbit goes on with the plain loop's operations until |z|^2 exceeds
+// kSmoothRadius2, and mu follows by the rule above; NaN when |z| overflows first.
+double SmoothEscapeTail(double zr, double zi, double x, double y, std::int32_t count);

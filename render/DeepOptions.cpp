@@ -3,6 +3,7 @@
 
 #include "engine/DeepDecimal.h"
 #include "render/MessageText.h"
+#include "render/SuperSample.h"
 
 #include <mpfr.h>
 
@@ -61,5 +62,13 @@ DeepView DeepViewOf(const RenderSettings& s) {
     view.width = s.nWidth;
     view.height = s.nHeight;
     view.iterations = s.nIterations;
+    return view;
+}
+
+DeepView DeepGridViewOf(const RenderSettings& s) {
+    DeepView view = DeepViewOf(s);
+    const SubPointGrid g = SubPointGridFor(s);
+    view.width = g.grid.width;
+    view.height = g.grid.height;
     return view;
 }

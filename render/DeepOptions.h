@@ -17,3 +17,6 @@ bool CheckRadiusText(const std::string& text, std::string* pWhy);
 
 // The view of a picture with a centre: its texts, size and iteration budget.
 DeepView DeepViewOf(const RenderSettings& s);
+
+// The view of its sub-point grid: the same centre, radius and budget at K W x K H points.
+DeepView DeepGridViewOf(const RenderSettings& s);

@@ -5,7 +5,9 @@
 #include "render/DeepOptions.h"
 
 #include <chrono>
+#include <functional>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -20,17 +22,15 @@ const char* StageName(int stage) {
     }
 }
 
-} // namespace
-
-DeepRunResult ComputeDeepPicture(const RenderSettings& s, std::int32_t* counts, const std::atomic<int>* pStop,
-                                 ProgressLine& progress) {
-    const DeepView view = DeepViewOf(s);
+// Runs work (true when complete) on a thread of its own while the main thread draws the stages
+// of shown; the engine reads the signal's flag itself and stops within milliseconds in every stage.
+DeepRunResult RunWatched(const std::function<bool(DeepProgress&)>& work, const std::atomic<int>* pStop,
+                         ProgressLine& progress) {
     DeepProgress shown;
     std::atomic<bool> bFinished{false};
     bool bComplete = false;
-    // The engine reads the signal's flag itself: it stops within milliseconds in every stage.
     std::thread worker([&] {
-        bComplete = ComputeDeepCounts(view, counts, s.nBands, *pStop, &shown);
+        bComplete = work(shown);
         bFinished.store(true, std::memory_order_release);
     });
     while (!bFinished.load(std::memory_order_acquire)) {
@@ -44,4 +44,38 @@ DeepRunResult ComputeDeepPicture(const RenderSettings& s, std::int32_t* counts, 
     if (pStop->load() != 0)
         return DeepRunResult::Stopped;
     return bComplete ? DeepRunResult::Done : DeepRunResult::Failed;
+}
+
+} // namespace
+
+DeepRunResult ComputeDeepPicture(const RenderSettings& s, std::int32_t* counts, const std::atomic<int>* pStop,
+                                 ProgressLine& progress) {
+    const DeepView view = DeepViewOf(s);
+    return RunWatched(
+        [&](DeepProgress& shown) { return ComputeDeepCounts(view, counts, s.nBands, *pStop, &shown); }, pStop,
+        progress);
+}
+
+DeepRunResult PrepareDeepGrid(const RenderSettings& s, const std::atomic<int>* pStop, ProgressLine& progress,
+                              std::shared_ptr<const DeepPrepared>* pPrepared) {
+    const DeepView view = DeepGridViewOf(s);
+    std::unique_ptr<DeepPrepared> prepared;
+    const DeepRunResult result = RunWatched(
+        [&](DeepProgress& shown) {
+            prepared = PrepareDeepView(view, *pStop, &shown);
+            return prepared != nullptr;
+        },
+        pStop, progress);
+    if (result == DeepRunResult::Done)
+        *pPrepared = std::move(prepared);
+    return result;
+}
+
+SubRowFill DeepSubRowFill(std::shared_ptr<const DeepPrepared> prepared) {
+    return [prepared](std::int32_t i, std::int32_t* pCounts, double* pMu,
+                      const std::atomic<std::int32_t>& stop) {
+        // Each worker of the grid computes its rows on its own thread; the tiles of one row then
+        // keep its lanes busy.
+        ComputeDeepRows(*prepared, prepared->View().height - 1 - i, 1, pCounts, pMu, 1, stop);
+    };
 }

@@ -85,6 +85,14 @@ RunMemoryEstimate EstimateRunMemory(const RenderSettings& s, int nEncoderThreads
     const double compressed = strip + strip / 1000.0 + 64.0;
     const double perThread = strip + 4096.0 * 3.0 + kDeflateState + 4.0 * compressed;
     e.encoderBytes = nEncoderThreads * perThread + compressed;
+    if (s.HasCenter() && UsesSubPoints(s)) {
+        // The grid's workers each compute one grid row at a time with lanes of their own; the
+        // engine tells what the grid's orbit and tables take, and what the workers' lanes do.
+        EstimateSubPoints(s, bCounts, &e);
+        e.bDeep = true;
+        e.tableBytes = static_cast<double>(DeepMemoryNeeded(DeepGridViewOf(s), s.nBands));
+        return e;
+    }
     if (s.HasCenter()) {
         // One thread a band computes the pixels; the engine tells what its orbit and tables take.
         e.bDeep = true;

@@ -265,11 +265,12 @@ constexpr RenderOption kOptions[] = {
      ApplyInversion},
     {"supersample", 0, "K",
      "each pixel the mean in linear light of K x K points, the picture\n"
-     "computed at K times the size; 1 to 16 (default 1)",
+     "computed at K times the size (with --center, the same centre and\n"
+     "radius at K W x K H points); 1 to 16 (default 1)",
      ApplySuperSample},
     {"smooth", 0, nullptr,
      "colour each escaped point from a continuous escape value, without\n"
-     "the steps between counts",
+     "the steps between counts (with --region or --center)",
      ApplySmooth},
     {"no-invert-brightness", 0, nullptr, "undo --invert-brightness (useful after --from)",
      ApplyNoInvertBrightness},
@@ -436,9 +437,13 @@ bool CheckWhole(const RenderCommand& cmd, std::string* pError) {
     }
     const RenderSettings& s = cmd.settings;
     if (s.HasCenter()) {
-        if (s.nSuperSample == 1 && s.bSmooth == 0)
+        // The grid is the same view at K W x K H points, each side within the deep engine's limit.
+        const std::int64_t K = s.nSuperSample;
+        if (K * s.nWidth <= kDeepMaxSide && K * s.nHeight <= kDeepMaxSide)
             return true;
-        *pError = "--supersample and --smooth: not yet with --center; use them with --region";
+        *pError = "--supersample: " + std::to_string(K) + " times --size=" + std::to_string(s.nWidth) + "x" +
+                  std::to_string(s.nHeight) + " is more than " + std::to_string(kDeepMaxSide) +
+                  " points on a side of the grid";
         return false;
     }
     if (static_cast<std::int64_t>(s.nSuperSample) * s.nSize > INT32_MAX) {

@@ -53,6 +53,7 @@ private:
     int AllocateCounts();
     int WriteImages();
     int ComputeDeep(ProgressLine& progress);
+    int PrepareDeepGrid(ProgressLine& progress);
     int CommitFiles();
 
     const RenderCommand& m_cmd;
@@ -92,8 +93,9 @@ int PictureRun::AllocateCounts() {
     if (!shortfall.empty())
         return Fail(kExitFailed, shortfall);
     if (UsesSubPoints(m_s)) {
-        m_sub =
-            std::make_unique<SubPointPicture>(m_s, ExactSubRowFill(m_s, SubPointGridFor(m_s)), HasCounts());
+        // A centre's grid gets its source once its reference orbit is made, after the blocks.
+        m_sub = std::make_unique<SubPointPicture>(
+            m_s, m_s.HasCenter() ? SubRowFill{} : ExactSubRowFill(m_s, SubPointGridFor(m_s)), HasCounts());
         std::string why;
         return m_sub->Allocate(m_s.nBands, &why) ? kExitDone : Fail(kExitFailed, why);
     }
@@ -117,18 +119,37 @@ int PictureRun::ComputeDeep(ProgressLine& progress) {
     return kExitDone;
 }
 
+// A centre's sub-point grid: its reference orbit and tables, made once for all its rows.
+int PictureRun::PrepareDeepGrid(ProgressLine& progress) {
+    std::shared_ptr<const DeepPrepared> prepared;
+    const DeepRunResult result = ::PrepareDeepGrid(m_s, m_pStop, progress, &prepared);
+    if (result == DeepRunResult::Stopped) {
+        progress.Clear();
+        return Stopped();
+    }
+    if (result == DeepRunResult::Failed)
+        return Fail(kExitFailed,
+                    "memory ran short while the reference orbit was computed; nothing was written");
+    m_sub->SetFill(DeepSubRowFill(std::move(prepared)));
+    return kExitDone;
+}
+
 int PictureRun::WriteImages() {
     const bool bSub = m_sub != nullptr;
     const bool bDeep = m_s.HasCenter();
-    if (bSub ? !m_sub->Start() : (!bDeep && !m_workers.Start(m_s)))
-        return Fail(kExitFailed, "a worker thread could not be started; nothing was written");
     const std::int64_t H = m_size.height;
     ProgressLine progress(m_bProgress, H);
-    if (bDeep) {
+    if (bSub && bDeep) {
+        if (const int code = PrepareDeepGrid(progress); code != kExitDone)
+            return code;
+    }
+    if (bSub ? !m_sub->Start() : (!bDeep && !m_workers.Start(m_s)))
+        return Fail(kExitFailed, "a worker thread could not be started; nothing was written");
+    if (bDeep && !bSub) {
         if (const int code = ComputeDeep(progress); code != kExitDone)
             return code;
     }
-    std::int64_t nComputed = bDeep ? H : 0;
+    std::int64_t nComputed = bDeep && !bSub ? H : 0;
     const PngPoll pollBands = [&](std::int64_t rowsWritten) {
         std::int64_t top = H;
         if (bSub)

@@ -1,5 +1,6 @@
-// The sub-point grid of a picture: its rows computed by the exact engine, coloured, and reduced in
-// linear light into the picture's rows as they finish.
+// The sub-point grid of a picture: its rows computed by the exact engine (or by the deep engine's
+// source of a centre's picture), coloured, and reduced in linear light into the picture's rows as
+// they finish.
 #include "render/SuperSample.h"
 
 #include "color/LinearLight.h"
@@ -167,8 +168,11 @@ void SubPointPicture::MakeRow(std::int64_t r, Workspace& w) {
     for (std::int64_t sub = 0; sub < K; ++sub) {
         const auto i = static_cast<std::int32_t>(K * (H - 1 - r) + sub);
         m_fill(i, w.counts.data(), m_s.bSmooth != 0 ? w.mu.data() : nullptr, m_stop);
-        if (m_bKeepCounts)
-            std::copy_n(w.counts.data(), nUsed, m_counts.get() + static_cast<std::size_t>(i) * nUsed);
+        if (m_bKeepCounts) {
+            // A centre's count image holds its top row first, a region's its bottom row.
+            const std::int64_t row = CountRowsFromTop(m_s) ? K * H - 1 - i : i;
+            std::copy_n(w.counts.data(), nUsed, m_counts.get() + static_cast<std::size_t>(row) * nUsed);
+        }
         ColorValue* pColors = w.colors.data() + static_cast<std::size_t>(sub) * gridW;
         if (m_s.bSmooth != 0) {
             for (std::size_t j = 0; j < nUsed; ++j)

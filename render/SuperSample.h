@@ -16,13 +16,15 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
-// The sub-point grid of a picture and the picture it gives. The grid is the picture at K times
-// the size: the same region, K x --size points on the long side, cut into bands as that picture
-// would be, so that every sub-point is exactly a point of that picture. The picture takes the
-// grid's sides divided by K (truncated); the grid's last rows and columns that make no whole
-// pixel, fewer than K of each, are left out.
+// The sub-point grid of a picture and the picture it gives. The grid of a region's picture is the
+// picture at K times the size: the same region, K x --size points on the long side, cut into bands
+// as that picture would be, so that every sub-point is exactly a point of that picture. The
+// picture takes the grid's sides divided by K (truncated); the grid's last rows and columns that
+// make no whole pixel, fewer than K of each, are left out. The grid of a centre's picture of
+// W x H is the same centre and radius at K W x K H points, every one of them a pixel's.
 struct SubPointGrid {
     std::int32_t k = 1;
     CountImageSize grid;
@@ -34,6 +36,11 @@ inline SubPointGrid SubPointGridFor(const RenderSettings& s) {
     SubPointGrid g;
     // The options allow 1 to kMaxSuperSample; a row's K sub-rows are kept in an array of that size.
     g.k = std::clamp(s.nSuperSample, std::int32_t{1}, kMaxSuperSample);
+    if (s.HasCenter()) {
+        g.picture = CountImageSize{s.nWidth, s.nHeight};
+        g.grid = CountImageSize{g.k * s.nWidth, g.k * s.nHeight};
+        return g;
+    }
     const std::int64_t nGridSize = static_cast<std::int64_t>(g.k) * s.nSize;
     g.grid = CountImageSizeFor(s.region, nGridSize <= INT32_MAX ? static_cast<std::int32_t>(nGridSize) : -1);
     g.picture = CountImageSize{g.grid.width / g.k, g.grid.height / g.k};
@@ -62,7 +69,8 @@ std::int32_t PictureColorPeriod(const RenderSettings& s);
 using SubRowFill = std::function<void(std::int32_t i, std::int32_t* pCounts, double* pMu,
                                       const std::atomic<std::int32_t>& stop)>;
 
-// The exact double engine as a sub-row source: row i is computed with the point mapping of the
+// The exact double engine as a sub-row source (a centre's picture has the deep engine's,
+// DeepSubRowFill): row i is computed with the point mapping of the
 // grid band that holds it, and its smooth values replay each point's orbit.
 SubRowFill ExactSubRowFill(const RenderSettings& s, const SubPointGrid& g);
 
@@ -72,6 +80,9 @@ SubRowFill ExactSubRowFill(const RenderSettings& s, const SubPointGrid& g);
 class SubPointPicture {
 public:
     SubPointPicture(const RenderSettings& s, SubRowFill fill, bool bKeepCounts);
+    // The source of the grid's rows, for one that can be made only after the blocks are had.
+    // Before Start.
+    void SetFill(SubRowFill fill) { m_fill = std::move(fill); }
     ~SubPointPicture() { Stop(); }
     SubPointPicture(const SubPointPicture&) = delete;
     SubPointPicture& operator=(const SubPointPicture&) = delete;
@@ -94,7 +105,8 @@ public:
     // The picture as 8-bit RGB with the settings as text, and the kept counts as 16-bit grey.
     PngJob PictureJob(int nThreads) const;
     PngJob CountsJob(int nThreads) const;
-    // The kept counts, K x W by K x H, and that size.
+    // The kept counts, K x W by K x H, and that size; their rows in the count image's order
+    // (CountRowsFromTop).
     const std::int32_t* Counts() const { return m_counts.get(); }
     CountImageSize CountsSize() const {
         return {m_grid.k * m_grid.picture.width, m_grid.k * m_grid.picture.height};

@@ -2,6 +2,7 @@
 // reduced by the test itself, against the test's own orbits, across count boundaries, and read
 // back with --from.
 #include "render/SuperSample.h"
+#include "LinearReduce.h"
 #include "RenderProcess.h"
 #include "app/RunGeometry.h"
 #include "render/MemoryEstimate.h"
@@ -16,43 +17,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-// The picture's pixels, top row first, as 0xRRGGBB.
-std::vector<std::uint32_t> Pixels(const QImage& image) {
-    std::vector<std::uint32_t> out;
-    for (int r = 0; r < image.height(); ++r) {
-        const auto* p = reinterpret_cast<const std::uint32_t*>(image.constScanLine(r));
-        for (int c = 0; c < image.width(); ++c)
-            out.push_back(p[c] & 0xFFFFFFu);
-    }
-    return out;
-}
-
-// The linear light of an 8-bit sRGB value in units of 2^-32, from the C library's pow in long
-// double, rounded to the nearest unit.
-std::array<std::int64_t, 256> LinearTable() {
-    std::array<std::int64_t, 256> table{};
-    for (int v = 0; v < 256; ++v) {
-        const long double c = v / 255.0L;
-        const long double light = v <= 10 ? c / 12.92L : std::pow((c + 0.055L) / 1.055L, 2.4L);
-        table[static_cast<std::size_t>(v)] = std::llround(light * 4294967296.0L);
-    }
-    return table;
-}
-
-// The 8-bit value whose light is nearest to sum / n, the larger one on a tie, by trying all 256.
-std::uint32_t NearestValue(const std::array<std::int64_t, 256>& light, std::int64_t sum, std::int64_t n) {
-    std::uint32_t best = 0;
-    std::int64_t bestMiss = std::numeric_limits<std::int64_t>::max();
-    for (std::uint32_t v = 0; v < 256; ++v) {
-        const std::int64_t miss = std::llabs(n * light[v] - sum);
-        if (miss <= bestMiss) {
-            bestMiss = miss;
-            best = v;
-        }
-    }
-    return best;
-}
 
 class SuperSampleTest : public ::testing::Test {
 protected:
@@ -132,27 +96,12 @@ TEST_P(SuperSampleReduction, IsThePictureAtKTimesTheSizeReducedInLinearLight) {
     }
     EXPECT_EQ(nWrongCounts, 0);
 
-    const auto light = LinearTable();
-    const std::vector<std::uint32_t> colours = Pixels(grid);
+    const std::vector<std::uint32_t> expected =
+        ReduceInLinearLight(Pixels(grid), grid.width(), skip, K, W, H);
     const std::vector<std::uint32_t> pixels = Pixels(picture);
     int nWrong = 0;
-    for (int y = 0; y < H; ++y) {
-        for (int x = 0; x < W; ++x) {
-            std::uint32_t expected = 0;
-            for (const int shift : {16, 8, 0}) {
-                std::int64_t sum = 0;
-                for (int dy = 0; dy < K; ++dy) {
-                    for (int dx = 0; dx < K; ++dx) {
-                        const std::size_t at = static_cast<std::size_t>(skip + K * y + dy) * grid.width() +
-                                               static_cast<std::size_t>(K * x + dx);
-                        sum += light[(colours[at] >> shift) & 0xFF];
-                    }
-                }
-                expected |= NearestValue(light, sum, K * K) << shift;
-            }
-            nWrong += pixels[static_cast<std::size_t>(y) * W + x] != expected ? 1 : 0;
-        }
-    }
+    for (std::size_t p = 0; p < pixels.size(); ++p)
+        nWrong += pixels[p] != expected[p] ? 1 : 0;
     EXPECT_EQ(nWrong, 0);
 }
 

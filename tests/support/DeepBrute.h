@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,8 +31,16 @@ inline mpfr_prec_t DeepBrutePrecision(const DeepBruteView& v) {
     return static_cast<mpfr_prec_t>(std::max(bits, 64L) + 192);
 }
 
-// The count of pixel (i, j): the index of the iteration after which |z|^2 > 10, or 0.
-inline std::int32_t DeepBruteCount(const DeepBruteView& v, int i, int j, mpfr_prec_t prec) {
+// The count of pixel (i, j) and its smooth escape value: the index k of the iteration after which
+// |z|^2 > 10, or 0; then, for a pixel that escapes, the fewest further iterations e (at most 8)
+// that take |z|^2 above 2^40, and mu = k + 1 + e - log2(ln(|z|^2) / ln 10), evaluated in MPFR
+// (NaN for a pixel that does not escape, or whose |z|^2 stays below 2^40).
+struct DeepBruteValue {
+    std::int32_t count = 0;
+    double mu = 0.0;
+};
+
+inline DeepBruteValue DeepBruteSmooth(const DeepBruteView& v, int i, int j, mpfr_prec_t prec, bool bMu) {
     mpfr_t cr, ci, step, zr, zi, sr, si, t, s;
     mpfr_inits2(prec, cr, ci, step, zr, zi, sr, si, t, s, static_cast<mpfr_ptr>(nullptr));
     // Re c = RE + (2j + 1 - W) R / m and Im c = IM + (H - 2i - 1) R / m, m = min(W, H).
@@ -45,16 +54,24 @@ inline std::int32_t DeepBruteCount(const DeepBruteView& v, int i, int j, mpfr_pr
     mpfr_add(ci, ci, t, MPFR_RNDN);
     mpfr_set_zero(zr, 1);
     mpfr_set_zero(zi, 1);
-    std::int32_t count = 0;
-    for (std::int64_t k = 0; k <= v.iterations; ++k) {
+    DeepBruteValue result{0, std::numeric_limits<double>::quiet_NaN()};
+    bool bEscaped = false;
+    long e = 0; // iterations past the escape
+    for (std::int64_t k = 0;; ++k) {
         mpfr_sqr(sr, zr, MPFR_RNDN);
         mpfr_sqr(si, zi, MPFR_RNDN);
         mpfr_add(s, sr, si, MPFR_RNDN);
-        if (k > 0 && mpfr_cmp_ui(s, 10) > 0) {
-            count = static_cast<std::int32_t>(k - 1);
+        if (bEscaped) {
+            ++e;
+        } else if (k > 0 && mpfr_cmp_ui(s, 10) > 0) {
+            result.count = static_cast<std::int32_t>(k - 1);
+            bEscaped = true;
+            if (!bMu)
+                break;
+        } else if (k == v.iterations) {
             break;
         }
-        if (k == v.iterations)
+        if (bEscaped && (mpfr_cmp_d(s, 0x1p40) > 0 || e == 8))
             break;
         mpfr_mul(t, zr, zi, MPFR_RNDN);
         mpfr_sub(zr, sr, si, MPFR_RNDN);
@@ -62,8 +79,22 @@ inline std::int32_t DeepBruteCount(const DeepBruteView& v, int i, int j, mpfr_pr
         mpfr_mul_2ui(zi, t, 1, MPFR_RNDN);
         mpfr_add(zi, zi, ci, MPFR_RNDN);
     }
+    if (bMu && bEscaped && mpfr_cmp_d(s, 0x1p40) > 0) {
+        // mu = k + 1 + e - log2(ln(|z|^2) / ln 10).
+        mpfr_log(s, s, MPFR_RNDN);
+        mpfr_log_ui(t, 10, MPFR_RNDN);
+        mpfr_div(s, s, t, MPFR_RNDN);
+        mpfr_log2(s, s, MPFR_RNDN);
+        mpfr_ui_sub(s, static_cast<unsigned long>(result.count) + 1 + static_cast<unsigned long>(e), s,
+                    MPFR_RNDN);
+        result.mu = mpfr_get_d(s, MPFR_RNDN);
+    }
     mpfr_clears(cr, ci, step, zr, zi, sr, si, t, s, static_cast<mpfr_ptr>(nullptr));
-    return count;
+    return result;
+}
+
+inline std::int32_t DeepBruteCount(const DeepBruteView& v, int i, int j, mpfr_prec_t prec) {
+    return DeepBruteSmooth(v, i, j, prec, false).count;
 }
 
 struct DeepSample {
