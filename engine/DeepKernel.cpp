@@ -177,10 +177,11 @@ private:
             bool bShared = SharedIndex(groups, mg);
             std::int64_t t = 0;
             while (t < nSteps) {
-                if (bShared && nSteps - t >= kBlock && FitsOrbit(mg)) {
-                    const int k = FastBlock<bSkips>(groups, mg);
+                const int nBlock = static_cast<int>(std::min<std::int64_t>(kBlock, nSteps - t));
+                if (bShared && FitsOrbit(mg)) {
+                    const int k = FastBlock<bSkips>(groups, mg, nBlock);
                     t += k;
-                    if (k == kBlock)
+                    if (k == nBlock)
                         continue;
                 }
                 ++t;
@@ -266,7 +267,7 @@ private:
         return true;
     }
 
-    // Whether kBlock steps from every vector's index stay short of the orbit's last point.
+    // Whether a block from every vector's index stays short of the orbit's last point.
     bool FitsOrbit(const std::int64_t (&mg)[kGroup]) const {
         for (int g = 0; g < kGroup; ++g) {
             if (mg[g] + kBlock >= m_scene.nLast)
@@ -275,13 +276,13 @@ private:
         return true;
     }
 
-    // Up to kBlock plain steps of every vector, all of whose live lanes stand at the orbit index
-    // mg[g]. A step is the one Step makes (the same operations on the same values, with Z
-    // broadcast), without its tests: a lane's step is vouched for when |dz'|^2 < T (then its
-    // pixel neither escapes nor rebases, see FillTables) and |dz'|^2 >= L (it neither leaves for
-    // FloatExp nor may start a skip). The steps before the first one not vouched for in some
-    // live lane are kept; that one is left to Step. Returns the steps kept.
-    template <bool bSkips> int FastBlock(CGroup (&groups)[kGroup], std::int64_t (&mg)[kGroup]) {
+    // Up to nBlock (at most kBlock) plain steps of every vector, all of whose live lanes stand at the orbit
+    // index mg[g]. A step is the one Step makes (the same operations on the same values, with Z broadcast),
+    // without its tests: a lane's step is vouched for when |dz'|^2 < T (then its pixel neither escapes nor
+    // rebases, see FillTables) and |dz'|^2 >= L (it neither leaves for FloatExp nor may start a skip). The
+    // steps before the first one not vouched for in some live lane are kept; that one is left to Step.
+    // Returns the steps kept.
+    template <bool bSkips> int FastBlock(CGroup (&groups)[kGroup], std::int64_t (&mg)[kGroup], int nBlock) {
         const D d;
         int table[kGroup];
         for (int g = 0; g < kGroup; ++g) {
@@ -297,7 +298,7 @@ private:
             hn::Store(groups[g].dzr, d, m_snap.dzr[0] + g * kN);
             hn::Store(groups[g].dzi, d, m_snap.dzi[0] + g * kN);
         }
-        for (int k = 0; k < kBlock; ++k) {
+        for (int k = 0; k < nBlock; ++k) {
 #pragma GCC unroll 8
             for (int g = 0; g < kGroup; ++g) {
                 const CTables& b = m_tables[table[g]];
@@ -326,9 +327,9 @@ private:
                                  hn::And(m_live[g], hn::Lt(low[g], hn::Set(d, kDoubleFloorSq))));
             bAll = bAll && hn::AllFalse(d, bad);
         }
-        const int kept = bAll ? kBlock : FirstUnsafe(table);
+        const int kept = bAll ? nBlock : FirstUnsafe(table, nBlock);
         for (int g = 0; g < kGroup; ++g) {
-            if (kept < kBlock) {
+            if (kept < nBlock) {
                 groups[g].dzr = hn::Load(d, m_snap.dzr[kept] + g * kN);
                 groups[g].dzi = hn::Load(d, m_snap.dzi[kept] + g * kN);
             }
@@ -340,9 +341,9 @@ private:
 
     // The first step of the last block that was not vouched for in some live lane, from the
     // differences it kept, with the same tests.
-    int FirstUnsafe(const int (&table)[kGroup]) const {
+    int FirstUnsafe(const int (&table)[kGroup], int nBlock) const {
         const D d;
-        for (int k = 0; k < kBlock; ++k) {
+        for (int k = 0; k < nBlock; ++k) {
             for (int g = 0; g < kGroup; ++g) {
                 const CTables& b = m_tables[table[g]];
                 const V nr = hn::Load(d, m_snap.dzr[k + 1] + g * kN);
@@ -353,7 +354,7 @@ private:
                     return k;
             }
         }
-        return kBlock;
+        return nBlock;
     }
 
     // The broadcast orbit point Z_m and its index, as Step reads them.
