@@ -14,8 +14,9 @@
 // none of the tests but one comparison of |dz'|^2 with two bounds per step, which show that the
 // step neither escapes, rebases, leaves the double range nor meets a skip (see FillTables). A
 // block's steps up to the first one not so vouched for are kept, being exactly the steps the
-// tested loop would have made; that one is made by the tested loop, which also serves vectors
-// whose lanes stand at different m.
+// tested loop would have made. That one is made with all the tests too, still with Z broadcast,
+// where the live lanes of each vector rebase all or none and none has an event (SharedStep);
+// else by the tested loop, which also serves vectors whose lanes stand at different m.
 //
 // A parked lane holds NaN, which fails every test and raises no event; blocks leave it out.
 #undef HWY_TARGET_INCLUDE
@@ -179,9 +180,9 @@ private:
             while (t < nSteps) {
                 const int nBlock = static_cast<int>(std::min<std::int64_t>(kBlock, nSteps - t));
                 if (bShared && FitsOrbit(mg)) {
-                    const int k = FastBlock<bSkips>(groups, mg, nBlock);
-                    t += k;
-                    if (k == nBlock)
+                    bool bLeft = false;
+                    t += FastBlock<bSkips>(groups, mg, nBlock, bLeft);
+                    if (!bLeft)
                         continue;
                 }
                 ++t;
@@ -282,7 +283,8 @@ private:
     // rebases, see FillTables) and |dz'|^2 >= L (it neither leaves for FloatExp nor may start a skip). The
     // steps before the first one not vouched for in some live lane are kept; that one is left to Step.
     // Returns the steps kept.
-    template <bool bSkips> int FastBlock(CGroup (&groups)[kGroup], std::int64_t (&mg)[kGroup], int nBlock) {
+    template <bool bSkips>
+    int FastBlock(CGroup (&groups)[kGroup], std::int64_t (&mg)[kGroup], int nBlock, bool& bLeft) {
         const D d;
         int table[kGroup];
         for (int g = 0; g < kGroup; ++g) {
@@ -303,22 +305,14 @@ private:
             for (int g = 0; g < kGroup; ++g) {
                 const CTables& b = m_tables[table[g]];
                 CGroup& v = groups[g];
-                const V tr = hn::Add(hn::Set(d, b.z2r[k]), v.dzr);
-                const V ti = hn::Add(hn::Set(d, b.z2i[k]), v.dzi);
-                const V nr = hn::Add(hn::Sub(hn::Mul(tr, v.dzr), hn::Mul(ti, v.dzi)),
-                                     hn::Load(d, m_lanes.dcr + g * kN));
-                const V ni = hn::Add(hn::Add(hn::Mul(tr, v.dzi), hn::Mul(ti, v.dzr)),
-                                     hn::Load(d, m_lanes.dci + g * kN));
-                const V dd = hn::Add(hn::Mul(nr, nr), hn::Mul(ni, ni));
+                const V dd = FastStep(v, b, k, g);
                 safe[g] = hn::And(safe[g], hn::Lt(dd, hn::Set(d, b.t[k])));
                 if (bSkips)
                     safe[g] = hn::And(safe[g], hn::Le(hn::Set(d, b.l[k]), dd));
                 else
                     low[g] = hn::Min(low[g], dd);
-                v.dzr = nr;
-                v.dzi = ni;
-                hn::Store(nr, d, m_snap.dzr[k + 1] + g * kN);
-                hn::Store(ni, d, m_snap.dzi[k + 1] + g * kN);
+                hn::Store(v.dzr, d, m_snap.dzr[k + 1] + g * kN);
+                hn::Store(v.dzi, d, m_snap.dzi[k + 1] + g * kN);
             }
         }
         bool bAll = true;
@@ -334,9 +328,63 @@ private:
                 groups[g].dzi = hn::Load(d, m_snap.dzi[kept] + g * kN);
             }
             mg[g] += kept;
-            SetIndex(groups[g], mg[g]);
         }
-        return kept;
+        bLeft = kept < nBlock && !SharedStep<bSkips>(groups, table, kept, mg);
+        for (int g = 0; g < kGroup; ++g)
+            SetIndex(groups[g], mg[g]);
+        return kept < nBlock && !bLeft ? kept + 1 : kept;
+    }
+
+    // The step k of the last block, which it could not vouch for, made as Step makes it but with
+    // Z broadcast, when no live lane has an event and the live lanes of each vector rebase all or
+    // none (as pixels that share m mostly do, at the reference's period): true, with the vectors'
+    // differences and indices after it. Otherwise false, and Step makes it.
+    template <bool bSkips>
+    bool SharedStep(CGroup (&groups)[kGroup], const int (&table)[kGroup], int k, std::int64_t (&mg)[kGroup]) {
+        const D d;
+        V dzr[kGroup], dzi[kGroup];
+        bool bRebased[kGroup];
+        for (int g = 0; g < kGroup; ++g) {
+            CGroup v = groups[g];
+            const V dd = FastStep(v, m_tables[table[g]], k, g);
+            const DeepOrbitPoint& z1 = m_scene.pOrbit[mg[g] + 1];
+            const V wr = hn::Add(hn::Set(d, z1.zr), v.dzr);
+            const V wi = hn::Add(hn::Set(d, z1.zi), v.dzi);
+            const V zz = hn::Add(hn::Mul(wr, wr), hn::Mul(wi, wi));
+            const M escaped = hn::Gt(zz, hn::Set(d, kEscapeRadius2));
+            const M rebase = hn::AndNot(escaped, hn::Lt(zz, hn::Mul(dd, hn::Set(d, kRebaseSlack))));
+            M event = hn::Or(escaped, hn::Lt(hn::IfThenElse(rebase, zz, dd), hn::Set(d, kDoubleFloorSq)));
+            if (bSkips)
+                event = hn::Or(event, hn::AndNot(rebase, hn::Lt(dd, hn::Set(d, z1.r1sq))));
+            const bool bNone = hn::AllFalse(d, hn::And(rebase, m_live[g]));
+            if (!hn::AllFalse(d, hn::And(event, m_live[g])) ||
+                (!bNone && !hn::AllFalse(d, hn::AndNot(rebase, m_live[g]))))
+                return false;
+            bRebased[g] = !bNone;
+            dzr[g] = hn::IfThenElse(rebase, wr, v.dzr);
+            dzi[g] = hn::IfThenElse(rebase, wi, v.dzi);
+        }
+        for (int g = 0; g < kGroup; ++g) {
+            groups[g].dzr = dzr[g];
+            groups[g].dzi = dzi[g];
+            mg[g] = bRebased[g] ? 0 : mg[g] + 1;
+        }
+        return true;
+    }
+
+    // Step's arithmetic for vector g at step k of a block: dz' = (2 Z_m + dz) dz + dc, as
+    // DeepPlainStep. Returns |dz'|^2 in Step's order.
+    HWY_INLINE V FastStep(CGroup& v, const CTables& b, int k, int g) const {
+        const D d;
+        const V tr = hn::Add(hn::Set(d, b.z2r[k]), v.dzr);
+        const V ti = hn::Add(hn::Set(d, b.z2i[k]), v.dzi);
+        const V nr =
+            hn::Add(hn::Sub(hn::Mul(tr, v.dzr), hn::Mul(ti, v.dzi)), hn::Load(d, m_lanes.dcr + g * kN));
+        const V ni =
+            hn::Add(hn::Add(hn::Mul(tr, v.dzi), hn::Mul(ti, v.dzr)), hn::Load(d, m_lanes.dci + g * kN));
+        v.dzr = nr;
+        v.dzi = ni;
+        return hn::Add(hn::Mul(nr, nr), hn::Mul(ni, ni));
     }
 
     // The first step of the last block that was not vouched for in some live lane, from the
