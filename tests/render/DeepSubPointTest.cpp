@@ -123,32 +123,14 @@ TEST_F(DeepSubPointTest, SmoothColoursAreContinuousAcrossCountBoundaries) {
     smooth.push_back("--smooth");
     Render(smooth, "smooth.png");
     const QImage counts = LoadPng(m_folder / "counts.png");
-    const std::vector<std::uint16_t> cells = Cells(counts);
     const std::vector<std::uint32_t> table = Pixels(LoadPng(m_folder / "plain.png"));
     const std::vector<std::uint32_t> soft = Pixels(LoadPng(m_folder / "smooth.png"));
-    const auto step = [](std::uint32_t a, std::uint32_t b) {
-        int most = 0;
-        for (const int shift : {16, 8, 0})
-            most = std::max(most, std::abs(static_cast<int>((a >> shift) & 0xFF) -
-                                           static_cast<int>((b >> shift) & 0xFF)));
-        return most;
-    };
-    int nBoundaries = 0;
-    int tableStep = 255;
-    int smoothStep = 0;
-    const auto W = static_cast<std::size_t>(counts.width());
-    for (std::size_t at = 0; at + 1 < cells.size(); ++at) {
-        if ((at + 1) % W == 0 || std::abs(cells[at + 1] - cells[at]) != 1)
-            continue;
-        ++nBoundaries;
-        tableStep = std::min(tableStep, step(table[at], table[at + 1]));
-        smoothStep = std::max(smoothStep, step(soft[at], soft[at + 1]));
-    }
+    const BoundarySteps steps = StepsAcrossCountBoundaries(counts, table, soft);
     std::printf("%d boundaries: the table steps by %d at least, the smooth colours by %d at most\n",
-                nBoundaries, tableStep, smoothStep);
-    EXPECT_GE(nBoundaries, 80);
-    EXPECT_GE(tableStep, 8);
-    EXPECT_LE(smoothStep, 1);
+                steps.nBoundaries, steps.tableStep, steps.smoothStep);
+    EXPECT_GE(steps.nBoundaries, 80);
+    EXPECT_GE(steps.tableStep, 8);
+    EXPECT_LE(steps.smoothStep, 1);
 }
 
 // The picture carries both settings with the centre, and --from makes the same bytes again; with

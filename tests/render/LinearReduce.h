@@ -4,6 +4,7 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -75,4 +76,38 @@ inline std::vector<std::uint32_t> ReduceInLinearLight(const std::vector<std::uin
         }
     }
     return out;
+}
+
+// The largest difference of one channel between two colours.
+inline int ChannelStep(std::uint32_t a, std::uint32_t b) {
+    int most = 0;
+    for (const int shift : {16, 8, 0})
+        most = std::max(
+            most, std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)));
+    return most;
+}
+
+// Between horizontal neighbours whose counts differ by one: how many there are, the least step of
+// the table's colours and the largest step of the smooth colours.
+struct BoundarySteps {
+    int nBoundaries = 0;
+    int tableStep = 255;
+    int smoothStep = 0;
+};
+
+inline BoundarySteps StepsAcrossCountBoundaries(const QImage& counts, const std::vector<std::uint32_t>& table,
+                                                const std::vector<std::uint32_t>& smooth) {
+    BoundarySteps steps;
+    for (int r = 0; r < counts.height(); ++r) {
+        const auto* p = reinterpret_cast<const std::uint16_t*>(counts.constScanLine(r));
+        for (int col = 0; col + 1 < counts.width(); ++col) {
+            if (std::abs(p[col + 1] - p[col]) != 1)
+                continue;
+            ++steps.nBoundaries;
+            const std::size_t at = static_cast<std::size_t>(r) * counts.width() + col;
+            steps.tableStep = std::min(steps.tableStep, ChannelStep(table[at], table[at + 1]));
+            steps.smoothStep = std::max(steps.smoothStep, ChannelStep(smooth[at], smooth[at + 1]));
+        }
+    }
+    return steps;
 }

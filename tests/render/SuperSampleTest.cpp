@@ -219,30 +219,10 @@ TEST_F(SuperSampleTest, SmoothColoursAreContinuousAcrossCountBoundaries) {
     const QImage counts = LoadPng(m_folder / "counts.png");
     const std::vector<std::uint32_t> table = Pixels(LoadPng(m_folder / "plain.png"));
     const std::vector<std::uint32_t> soft = Pixels(LoadPng(m_folder / "smooth.png"));
-    const auto step = [](std::uint32_t a, std::uint32_t b) {
-        int most = 0;
-        for (const int shift : {16, 8, 0})
-            most = std::max(most, std::abs(static_cast<int>((a >> shift) & 0xFF) -
-                                           static_cast<int>((b >> shift) & 0xFF)));
-        return most;
-    };
-    int nBoundaries = 0;
-    int tableStep = 255;
-    int smoothStep = 0;
-    for (int r = 0; r < counts.height(); ++r) {
-        const auto* p = reinterpret_cast<const std::uint16_t*>(counts.constScanLine(r));
-        for (int col = 0; col + 1 < counts.width(); ++col) {
-            if (std::abs(p[col + 1] - p[col]) != 1)
-                continue;
-            ++nBoundaries;
-            const std::size_t at = static_cast<std::size_t>(r) * counts.width() + col;
-            tableStep = std::min(tableStep, step(table[at], table[at + 1]));
-            smoothStep = std::max(smoothStep, step(soft[at], soft[at + 1]));
-        }
-    }
-    EXPECT_GT(nBoundaries, 100);
-    EXPECT_GE(tableStep, 8);
-    EXPECT_LE(smoothStep, 2);
+    const BoundarySteps steps = StepsAcrossCountBoundaries(counts, table, soft);
+    EXPECT_GT(steps.nBoundaries, 100);
+    EXPECT_GE(steps.tableStep, 8);
+    EXPECT_LE(steps.smoothStep, 2);
 }
 
 // The test's own smooth value: the orbit in the engine's order up to the escape, then on in long
