@@ -34,7 +34,7 @@ struct ChildOptions {
     std::string stdoutPath; // a file the child's stdout goes to instead of the pipe
     std::vector<std::pair<int, rlim_t>>
         limits;               // resource limits (RLIMIT_AS, RLIMIT_FSIZE, ...) set in the child
-    bool bAsNobody = false;   // run as the user nobody when started as root
+    bool bAsNobody = false;   // run as an unprivileged user of its own when started as root
     int nTimeLimitMs = 60000; // then the child is killed, and bTimedOut set
     // A signal to send: after nSignalDelayMs, and once signalWhen (if given) first returns true.
     int nSignal = 0;
@@ -178,10 +178,13 @@ inline ChildOutcome RunChild(const ChildOptions& o) {
     uid_t uid = 0;
     gid_t gid = 0;
     if (o.bAsNobody && geteuid() == 0) {
+        // Not the shared user nobody: a process limit counts every process of the user, so two
+        // tests running at once as nobody with RLIMIT_NPROC = 1 would refuse each other's exec.
+        // A user id of this test process's own has no other process.
         const passwd* pw = getpwnam("nobody");
         if (pw == nullptr)
             return outcome;
-        uid = pw->pw_uid;
+        uid = static_cast<uid_t>(200000 + getpid());
         gid = pw->pw_gid;
     }
     int outPipe[2], errPipe[2];
