@@ -2,6 +2,7 @@
 // reduced by the test itself, across count boundaries, read back with --from, and the memory they
 // are reckoned to need.
 #include "LinearReduce.h"
+#include "PictureFolder.h"
 #include "RenderProcess.h"
 #include "engine/DeepPicture.h"
 #include "render/DeepOptions.h"
@@ -29,17 +30,7 @@ const std::string kBelowDoubles = "--center=-2.2e-321,1";
 // to doubles), far closer than a pixel at a radius of 1e-12.
 const std::string kOnAStep = "--center=0.3039225684963985429325052003209945948,0";
 
-class DeepSubPointTest : public ::testing::Test {
-protected:
-    void Render(std::vector<std::string> args, const std::string& name) {
-        args.push_back("-o");
-        args.push_back(m_folder / name);
-        const RenderOutcome outcome = RunRender(args);
-        ASSERT_EQ(outcome.code, 0) << outcome.err;
-    }
-    std::string Bytes(const std::string& name) const { return ReadFileBytes(m_folder / name); }
-    ScratchFolder m_folder;
-};
+class DeepSubPointTest : public PictureFolderTest {};
 
 // The cells of a 16-bit count image, top row first.
 std::vector<std::uint16_t> Cells(const QImage& counts) {
@@ -116,16 +107,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, DeepReduction, ::testing::ValuesIn(kDeepReductio
 TEST_F(DeepSubPointTest, SmoothColoursAreContinuousAcrossCountBoundaries) {
     const std::vector<std::string> base = {kOnAStep, "--radius=1e-12", "--size=120x80", "--palette=red",
                                            "--bands=4"};
-    std::vector<std::string> plain = base;
-    plain.push_back("--counts=" + m_folder / "counts.png");
-    Render(plain, "plain.png");
-    std::vector<std::string> smooth = base;
-    smooth.push_back("--smooth");
-    Render(smooth, "smooth.png");
-    const QImage counts = LoadPng(m_folder / "counts.png");
-    const std::vector<std::uint32_t> table = Pixels(LoadPng(m_folder / "plain.png"));
-    const std::vector<std::uint32_t> soft = Pixels(LoadPng(m_folder / "smooth.png"));
-    const BoundarySteps steps = StepsAcrossCountBoundaries(counts, table, soft);
+    const BoundarySteps steps = SmoothStepsOf(base);
     std::printf("%d boundaries: the table steps by %d at least, the smooth colours by %d at most\n",
                 steps.nBoundaries, steps.tableStep, steps.smoothStep);
     EXPECT_GE(steps.nBoundaries, 80);

@@ -3,6 +3,7 @@
 // back with --from.
 #include "render/SuperSample.h"
 #include "LinearReduce.h"
+#include "PictureFolder.h"
 #include "RenderProcess.h"
 #include "app/RunGeometry.h"
 #include "render/MemoryEstimate.h"
@@ -18,23 +19,14 @@
 
 namespace {
 
-class SuperSampleTest : public ::testing::Test {
+class SuperSampleTest : public PictureFolderTest {
 protected:
-    // Runs the program; the picture's path comes last in args as the name given.
-    void Render(std::vector<std::string> args, const std::string& name) {
-        args.push_back("-o");
-        args.push_back(m_folder / name);
-        const RenderOutcome outcome = RunRender(args);
-        ASSERT_EQ(outcome.code, 0) << outcome.err;
-    }
-    std::string Bytes(const std::string& name) const { return ReadFileBytes(m_folder / name); }
     TextEntries Texts(const std::string& name) const {
         TextEntries entries;
         std::string why;
         EXPECT_TRUE(ReadPngTextEntries(m_folder / name, &entries, &why)) << why;
         return entries;
     }
-    ScratchFolder m_folder;
 };
 
 struct ReductionCase {
@@ -210,16 +202,7 @@ TEST_F(SuperSampleTest, FaultsEndTheRunCleanly) {
 TEST_F(SuperSampleTest, SmoothColoursAreContinuousAcrossCountBoundaries) {
     const std::vector<std::string> base = {"--region=-2.5,0.5,-1.5,1.5", "--size=300", "--bands=2",
                                            "--palette=red"};
-    std::vector<std::string> plain = base;
-    plain.push_back("--counts=" + m_folder / "counts.png");
-    Render(plain, "plain.png");
-    std::vector<std::string> smooth = base;
-    smooth.push_back("--smooth");
-    Render(smooth, "smooth.png");
-    const QImage counts = LoadPng(m_folder / "counts.png");
-    const std::vector<std::uint32_t> table = Pixels(LoadPng(m_folder / "plain.png"));
-    const std::vector<std::uint32_t> soft = Pixels(LoadPng(m_folder / "smooth.png"));
-    const BoundarySteps steps = StepsAcrossCountBoundaries(counts, table, soft);
+    const BoundarySteps steps = SmoothStepsOf(base);
     EXPECT_GT(steps.nBoundaries, 100);
     EXPECT_GE(steps.tableStep, 8);
     EXPECT_LE(steps.smoothStep, 2);
