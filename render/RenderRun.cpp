@@ -54,6 +54,7 @@ private:
     int WriteImages();
     int ComputeDeep(ProgressLine& progress);
     int PrepareDeepGrid(ProgressLine& progress);
+    int DeepStageEnded(DeepRunResult result, ProgressLine& progress, const char* what);
     int CommitFiles();
 
     const RenderCommand& m_cmd;
@@ -109,29 +110,29 @@ int PictureRun::AllocateCounts() {
 // A centre's picture is computed whole before it is encoded: the deep engine hands out tiles, not
 // rows from the top.
 int PictureRun::ComputeDeep(ProgressLine& progress) {
-    const DeepRunResult result = ComputeDeepPicture(m_s, m_pCounts, m_pStop, progress);
-    if (result == DeepRunResult::Stopped) {
-        progress.Clear();
-        return Stopped();
-    }
-    if (result == DeepRunResult::Failed)
-        return Fail(kExitFailed, "memory ran short while the picture was computed; nothing was written");
-    return kExitDone;
+    return DeepStageEnded(ComputeDeepPicture(m_s, m_pCounts, m_pStop, progress), progress, "the picture");
 }
 
-// A centre's sub-point grid: its reference orbit and tables, made once for all its rows.
-int PictureRun::PrepareDeepGrid(ProgressLine& progress) {
-    std::shared_ptr<const DeepPrepared> prepared;
-    const DeepRunResult result = ::PrepareDeepGrid(m_s, m_pStop, progress, &prepared);
+// How a stage of the deep engine ended, as the run's result: stopped, short of memory, or done.
+int PictureRun::DeepStageEnded(DeepRunResult result, ProgressLine& progress, const char* what) {
     if (result == DeepRunResult::Stopped) {
         progress.Clear();
         return Stopped();
     }
     if (result == DeepRunResult::Failed)
         return Fail(kExitFailed,
-                    "memory ran short while the reference orbit was computed; nothing was written");
-    m_sub->SetFill(DeepSubRowFill(std::move(prepared)));
+                    std::string("memory ran short while ") + what + " was computed; nothing was written");
     return kExitDone;
+}
+
+// A centre's sub-point grid: its reference orbit and tables, made once for all its rows.
+int PictureRun::PrepareDeepGrid(ProgressLine& progress) {
+    std::shared_ptr<const DeepPrepared> prepared;
+    const int code =
+        DeepStageEnded(::PrepareDeepGrid(m_s, m_pStop, progress, &prepared), progress, "the reference orbit");
+    if (code == kExitDone)
+        m_sub->SetFill(DeepSubRowFill(std::move(prepared)));
+    return code;
 }
 
 int PictureRun::WriteImages() {
